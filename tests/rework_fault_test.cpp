@@ -11,9 +11,16 @@ namespace {
 using tervanil::CodePage;
 using tervanil::ConversionOptions;
 
-ConversionOptions withMessage(CodePage codePage, std::string message) {
+// Options whose typed texts are written in `codePage`, as its system writes them.
+ConversionOptions typedIn(CodePage codePage) {
     ConversionOptions options;
     options.codePage = codePage;
+    options.typedTextCharset = codePage == CodePage::ShiftJis ? "CP932" : "UTF-8";
+    return options;
+}
+
+ConversionOptions withMessage(CodePage codePage, std::string message) {
+    ConversionOptions options = typedIn(codePage);
     options.startupMessage = std::move(message);
     return options;
 }
@@ -40,26 +47,33 @@ TEST_P(TypedTextInRecord, ClosesItsValue) {
 INSTANTIATE_TEST_SUITE_P(
     Rework, TypedTextInRecord,
     ::testing::Values(
-        // Half a character at the end would take the closing "]" along.
+        // Half a character at the end would take the closing "]" along: it
+        // goes in as "?".
         TypedCase{"lead byte ending the message", "(;GM[1];B[aa])",
                   withMessage(CodePage::ShiftJis, "\x82\xa0\x82"),
-                  "(;\r\nGO[0]\r\nC[\x82\xa0]GM[1];B[aa])\r\n"},
+                  "(;\r\nGO[0]\r\nC[\x82\xa0?]GM[1];B[aa])\r\n"},
         TypedCase{"lead byte as the startup moves", "(;GM[1];B[aa])",
                   [] {
-                      ConversionOptions options;
-                      options.codePage = CodePage::ShiftJis;
+                      ConversionOptions options = typedIn(CodePage::ShiftJis);
                       options.startupMoves = "\x81";
                       return options;
                   }(),
-                  "(;\r\nGO[0]\r\nAS[,1]GM[1];B[aa])\r\n"},
-        // The record is read as UTF-8, where 0x81 leads nothing: "]" needs its escape.
+                  "(;\r\nGO[0]\r\nAS[?,1]GM[1];B[aa])\r\n"},
+        // The record is read as UTF-8: "\x81]" is one Shift-JIS character,
+        // which goes in as UTF-8 writes it.
         TypedCase{"Shift-JIS text in a record named UTF-8", "(;CA[UTF-8];B[aa])",
                   withMessage(CodePage::ShiftJis, "\x81]"),
-                  "(;\r\nGO[0]\r\nC[\x81\\]]CA[UTF-8];B[aa])\r\n"},
-        // The record is read as Shift-JIS, where "\x83]" is one character.
-        TypedCase{"single-byte text in a record named Shift-JIS", "(;CA[Shift_JIS];B[aa])",
+                  "(;\r\nGO[0]\r\nC[\xe2\x80\x90]CA[UTF-8];B[aa])\r\n"},
+        // The record is read as Shift-JIS, where "\x83]" would be one
+        // character; in UTF-8 0x83 begins none, so it goes in as "?".
+        TypedCase{"invalid UTF-8 in a record named Shift-JIS", "(;CA[Shift_JIS];B[aa])",
                   withMessage(CodePage::SingleByte, "\x83]"),
-                  "(;\r\nGO[0]\r\nC[\x83]]CA[Shift_JIS];B[aa])\r\n"}),
+                  "(;\r\nGO[0]\r\nC[?\\]]CA[Shift_JIS];B[aa])\r\n"},
+        // Japanese typed in UTF-8 goes in as Shift-JIS; a character Shift-JIS
+        // lacks goes in as "?".
+        TypedCase{"UTF-8 text in a record named Shift-JIS", "(;CA[SJIS];B[aa])",
+                  withMessage(CodePage::SingleByte, "\xe9\xbb\x92\xe2\x98\x83]"),
+                  "(;\r\nGO[0]\r\nC[\x8d\x95?\\]]CA[SJIS];B[aa])\r\n"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) {
         std::string name;
         for (const char* c = info.param.what; *c; ++c)
