@@ -3,14 +3,63 @@
 // layout). The streamed page must equal the whole-buffer reference's, fed in
 // chunks of a size the input picks, down to one byte; the reference's rework
 // and page are checked for what they promise; the file road must write that
-// page and nothing else. Built with TERVANIL_FUZZ_REPLAY it is a plain program
+// page and nothing else; the page with the diagram adds lines only, none of
+// them markup from the record. Built with TERVANIL_FUZZ_REPLAY it is a plain program
 // that runs the files and folders it is given, so any compiler replays seeds.
 
+#include "block_check.h"
 #include "fuzzer_common.h"
+#include "page_fallback.h"
 #include "reference_conversion.h"
 #include "streamed_page.h"
 
 #include <cstdint>
+
+namespace {
+
+// The same page with the diagram: every line of the plain page stays, in order
+// and byte for byte, with head lines added after "<HEAD>" and a block before
+// "</APPLET>" in which nothing of the record or its name is markup.
+void checkDiagramPage(const std::filesystem::path& folder, const fuzzing::Input& input,
+                      const std::string& plainPage) {
+    using fuzzing::check;
+    tervanil::ConversionOptions options = input.options;
+    options.fallback = tervanil::Fallback::Diagram;
+    const std::filesystem::path output = folder / "diagram";
+    std::filesystem::create_directory(output);
+    tervanil::FallbackAddOns addOns((folder / input.sourceName).native(), input.sourceName,
+                                    options.fallback, true);
+    tervanil::WorkBuffers buffers;
+    tervanil::WritePage(folder, input.sourceName, tervanil::appletTag(options), output, options,
+                        buffers, &addOns);
+    const std::string page = fuzzing::readFile(output / tervanil::pageName(input.sourceName));
+
+    const std::string opening = "<HTML>\r\n<HEAD>\r\n";
+    const std::string closing = "</APPLET>\r\n</BODY>\r\n</HTML>\r\n";
+    check(page.starts_with(opening) && page.ends_with(closing), "the page opens and closes as ever",
+          page);
+    const std::string viewport =
+        "<META name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
+    size_t headLinesEnd = 0;
+    for (std::string head : {std::string(), std::string("<META charset=\"UTF-8\">\r\n"),
+                             std::string("<META charset=\"Shift_JIS\">\r\n")}) {
+        head = opening + head + viewport;
+        if (page.starts_with(head))
+            headLinesEnd = head.size();
+    }
+    check(headLinesEnd > 0, "the head lines are the charset and the viewport", page);
+    const std::string_view middle =
+        std::string_view(plainPage).substr(opening.size(),
+                                           plainPage.size() - opening.size() - closing.size());
+    check(std::string_view(page).substr(headLinesEnd, middle.size()) == middle,
+          "every line of the plain page stays, in order", page);
+    const std::string_view block = std::string_view(page).substr(
+        headLinesEnd + middle.size(), page.size() - headLinesEnd - middle.size() - closing.size());
+    const std::string fault = testing_support::blockFault(block);
+    check(fault.empty(), "nothing of the record reaches the diagram block unescaped", fault);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace fuzzing;
@@ -47,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         written.push_back(entry.path().filename().native());
     check(written == std::vector<std::string>{pageName}, "a save leaves the page and nothing else");
     check(readFile(output / pageName) == page, "the page file is the reference's page");
+    checkDiagramPage(work.path(), input, page);
     return 0;
 }
 
