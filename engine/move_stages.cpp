@@ -1,5 +1,9 @@
 #include "move_stages.h"
 
+#include "byte_blocks.h"
+
+#include <bit>
+
 namespace tervanil {
 namespace {
 
@@ -21,7 +25,10 @@ bool isSixByteMove(std::string_view text, size_t at) {
 } // namespace
 
 void LineBreakDropper::feed(std::string_view bytes) {
-    m_out.clear();
+    m_out.start(bytes.size() + 1); // a CR held back from the last chunk
+    const auto keepRun = [&](size_t from, size_t to) {
+        m_out.copy(bytes.data() + from, to - from, bytes.size() - from);
+    };
     size_t runStart = 0;
     size_t i = 0;
     if (m_crPending) {
@@ -29,12 +36,20 @@ void LineBreakDropper::feed(std::string_view bytes) {
         if (!bytes.empty() && bytes[0] == '\n') {
             i = runStart = 1;
         } else {
-            m_out += '\r';
+            m_out.add("\r");
             m_scanner.step('\r');
         }
     }
     const size_t size = bytes.size();
     while (i < size) {
+        // A block read by its masks as far as they go; the byte where they
+        // stop is read by itself.
+        if (i + ByteBlock::size < size && m_scanner.mode() != SgfScanner::Mode::ByteDue) {
+            if (const size_t read = dropInBlock(bytes, i, runStart)) {
+                i += read;
+                continue;
+            }
+        }
         // The bytes that change nothing are passed over in one loop.
         switch (m_scanner.mode()) {
         case SgfScanner::Mode::Outside:
@@ -73,19 +88,19 @@ void LineBreakDropper::feed(std::string_view bytes) {
         }
         if (m_scanner.atOutsideBoundary()) {
             if (c == '\n') {
-                m_out.append(bytes, runStart, i - runStart);
+                keepRun(runStart, i);
                 runStart = ++i;
                 continue;
             }
             if (c == '\r') {
                 if (i + 1 == size) {
-                    m_out.append(bytes, runStart, i - runStart);
+                    keepRun(runStart, i);
                     m_crPending = true;
                     runStart = size;
                     break;
                 }
                 if (bytes[i + 1] == '\n') {
-                    m_out.append(bytes, runStart, i - runStart);
+                    keepRun(runStart, i);
                     runStart = i += 2;
                     continue;
                 }
@@ -94,9 +109,33 @@ void LineBreakDropper::feed(std::string_view bytes) {
         m_scanner.step(static_cast<unsigned char>(c));
         ++i;
     }
-    m_out.append(bytes, runStart, size - runStart);
+    keepRun(runStart, size);
     if (!m_out.empty())
-        m_next.feed(m_out);
+        m_next.feed(m_out.text());
+}
+
+// Reads the block of bytes from `at` by its masks as far as they tell where the
+// values are, and drops the line breaks outside them there; returns the bytes
+// read. The byte after the block must be there, for a CR at the block's end.
+size_t LineBreakDropper::dropInBlock(std::string_view bytes, size_t at, size_t& runStart) {
+    const bool inValue = m_scanner.mode() == SgfScanner::Mode::InValue;
+    const SgfBlock block(bytes.data() + at, inValue, m_hasLeadBytes);
+    if (block.readable == 0)
+        return 0;
+    // A line break outside values: a lone LF, or a CR with its LF. The byte
+    // after the bytes read is no LF when it lies in the block.
+    const std::uint64_t outside = ~block.inside & ByteBlock::first(block.readable);
+    const std::uint64_t lf = block.lf & outside;
+    const std::uint64_t lfAfter =
+        (lf >> 1) | (std::uint64_t{bytes[at + ByteBlock::size] == '\n'} << (ByteBlock::size - 1));
+    for (std::uint64_t dropped = lf | (block.cr & outside & lfAfter); dropped != 0;
+         dropped &= dropped - 1) {
+        const size_t drop = at + static_cast<size_t>(std::countr_zero(dropped));
+        m_out.copy(bytes.data() + runStart, drop - runStart, bytes.size() - runStart);
+        runStart = drop + 1;
+    }
+    m_scanner.resume(block.endsInside(inValue));
+    return block.readable;
 }
 
 void LineBreakDropper::finish() {

@@ -5,6 +5,7 @@
 
 #include "byte_set.h"
 #include "byte_sink.h"
+#include "chunk_output.h"
 #include "code_page.h"
 #include "sgf_scanner.h"
 
@@ -21,16 +22,19 @@ class LineBreakDropper : public ByteSink {
   public:
     LineBreakDropper(CodePage codePage, ByteSink& next)
         : m_scanner(codePage), m_outsideStops("\r\n[;", codePage), m_valueStops("]\\", codePage),
-          m_next(next) {}
+          m_hasLeadBytes(codePage != CodePage::SingleByte), m_next(next) {}
     void feed(std::string_view bytes) override;
     void finish() override;
 
   private:
+    size_t dropInBlock(std::string_view bytes, size_t at, size_t& runStart);
+
     SgfScanner m_scanner;
     ByteSet m_outsideStops; // line breaks and what changes the scanner's state
     ByteSet m_valueStops;
+    bool m_hasLeadBytes;
     ByteSink& m_next;
-    std::string m_out;
+    ChunkOutput m_out;
     bool m_crPending = false; // a CR outside values ended the last chunk
 };
 

@@ -63,6 +63,13 @@ class SgfScanner {
     /// changes no value and splits no character.
     bool atOutsideBoundary() const { return !m_inValue && !m_trailPending; }
 
+    /// Goes on after text read elsewhere that ended between characters, with
+    /// no escape due: inside a value or not.
+    void resume(bool inValue) {
+        m_inValue = inValue;
+        m_escapePending = m_trailPending = false;
+    }
+
   private:
     CodePage m_codePage;
     bool m_inValue = false;

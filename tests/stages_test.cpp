@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace tervanil {
 namespace {
@@ -93,6 +94,35 @@ INSTANTIATE_TEST_SUITE_P(
                     // A trail byte LF belongs to its character.
                     StageCase{"TrailByte", ";\x81\n\r\n", ";\x81\n"}),
     caseName);
+
+// Long texts of the bytes the stages react to, so that whole chunks are read
+// 64 bytes at a time and a block ends on every kind of byte: the same output
+// as one byte at a time, which is read by itself.
+std::string reactiveText(std::mt19937& random) {
+    static const std::string_view pieces[] = {";B[aa]", ";W[bb]", "[",      "]",   "\\",
+                                              "\r\n",   "\n",     "\r",     ";",   "C[",
+                                              "ab",     "\x81",   "\x83\\", "\xE0"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    std::string text;
+    for (int n = 0; n < 400; ++n)
+        text += pieces[pick(random)];
+    return text;
+}
+
+TEST(DropperBlocks, ReadLikeSingleBytes) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = reactiveText(random);
+        for (CodePage codePage : {CodePage::SingleByte, CodePage::ShiftJis}) {
+            const auto make = [codePage](ByteSink& next) {
+                return std::make_unique<LineBreakDropper>(codePage, next);
+            };
+            through(make, text);
+        }
+        if (HasFailure())
+            return;
+    }
+}
 
 class ReflowStage : public testing::TestWithParam<StageCase> {};
 TEST_P(ReflowStage, BreaksAfterEveryTenthNode) {

@@ -1,0 +1,128 @@
+#pragma once
+// Reads text 64 bytes at a time, as masks of one bit a byte, for the stages
+// whose usual text needs no byte looked at by itself. A stage reads a block by
+// its masks as far as they settle every byte; from the first byte they cannot
+// settle, its byte-by-byte reading takes over.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tervanil {
+
+/// 64 bytes of text; bit i of a mask stands for byte i.
+class ByteBlock {
+  public:
+    static constexpr size_t size = 64;
+
+    explicit ByteBlock(const char* bytes) {
+#if defined(__SSE2__)
+        for (int part = 0; part < 4; ++part)
+            m_parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+#else
+        m_bytes = bytes;
+#endif
+    }
+
+    /// The bytes equal to `c`.
+    std::uint64_t mask(char c) const {
+#if defined(__SSE2__)
+        const __m128i wanted = _mm_set1_epi8(c);
+        std::uint64_t bits = 0;
+        for (int part = 0; part < 4; ++part)
+            bits |= partMask(_mm_cmpeq_epi8(m_parts[part], wanted)) << (16 * part);
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (size_t i = 0; i < size; ++i)
+            bits |= std::uint64_t{m_bytes[i] == c} << i;
+        return bits;
+#endif
+    }
+
+    /// The bytes of 0x80 and above: any lead byte of a code page is one.
+    std::uint64_t high() const {
+#if defined(__SSE2__)
+        std::uint64_t bits = 0;
+        for (int part = 0; part < 4; ++part)
+            bits |= partMask(m_parts[part]) << (16 * part);
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (size_t i = 0; i < size; ++i)
+            bits |= std::uint64_t{static_cast<unsigned char>(m_bytes[i]) >= 0x80} << i;
+        return bits;
+#endif
+    }
+
+    /// The bits below `count`: the first `count` bytes.
+    static std::uint64_t first(size_t count) {
+        return count >= size ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    }
+
+    /// The number of bytes before the first set bit of `stops`: all when none is.
+    static size_t before(std::uint64_t stops) {
+        return stops == 0 ? size : static_cast<size_t>(std::countr_zero(stops));
+    }
+
+    /// Bit i set when an odd number of the bits 0..i of `bits` are.
+    static std::uint64_t prefixXor(std::uint64_t bits) {
+        bits ^= bits << 1;
+        bits ^= bits << 2;
+        bits ^= bits << 4;
+        bits ^= bits << 8;
+        bits ^= bits << 16;
+        bits ^= bits << 32;
+        return bits;
+    }
+
+  private:
+#if defined(__SSE2__)
+    static std::uint64_t partMask(__m128i bytes) {
+        return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes));
+    }
+    __m128i m_parts[4];
+#else
+    const char* m_bytes;
+#endif
+};
+
+/// Where the values are in a block of SGF text, as far as its brackets alone
+/// tell: while they open and close values in turn and no value holds a "\",
+/// whose escape the masks cannot follow.
+struct SgfBlock {
+    std::uint64_t cr = 0, lf = 0;
+    /// Bit i set when the text after byte i is inside a value; it holds for
+    /// the first `readable` bytes.
+    std::uint64_t inside = 0;
+    size_t readable = 0;
+
+    /// The block of 64 bytes from `bytes` on, entered inside a value or not,
+    /// between characters. With `leadBytes`, the bytes read end before the
+    /// first byte of 0x80 and above.
+    SgfBlock(const char* bytes, bool inValue, bool leadBytes) {
+        const ByteBlock block(bytes);
+        const std::uint64_t open = block.mask('['), close = block.mask(']');
+        cr = block.mask('\r');
+        lf = block.mask('\n');
+        inside = ByteBlock::prefixXor(open | close) ^ (inValue ? ~std::uint64_t{0} : 0);
+        // Each bracket flips the state: right where a "[" leaves the text
+        // inside and a "]" outside. A "\" flips nothing, so the state after it
+        // is the one it was read in.
+        std::uint64_t stops = (open & ~inside) | (close & inside) | (block.mask('\\') & inside);
+        if (leadBytes)
+            stops |= block.high();
+        readable = ByteBlock::before(stops);
+    }
+
+    /// Whether the text after the bytes read is inside a value.
+    bool endsInside(bool inValue) const {
+        return readable == 0 ? inValue : ((inside >> (readable - 1)) & 1) != 0;
+    }
+};
+
+} // namespace tervanil

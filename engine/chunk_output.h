@@ -1,0 +1,47 @@
+#pragma once
+// A stage's output for one chunk, made of runs of its input and a few bytes of
+// its own. The buffer stays from chunk to chunk, so a long record costs no
+// fresh memory for it, and a short run is copied as one fixed block, without
+// a call to the library for each.
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tervanil {
+
+class ChunkOutput {
+  public:
+    /// Starts a chunk's output, which will hold at most `most` bytes.
+    void start(size_t most) {
+        if (m_buffer.size() < most + slack)
+            m_buffer.resize(most + slack);
+        m_size = 0;
+    }
+
+    /// Adds the `count` bytes at `from`, where `readable` bytes can be read.
+    void copy(const char* from, size_t count, size_t readable) {
+        char* to = m_buffer.data() + m_size;
+        // The bytes copied past the run are overwritten by what follows.
+        if (count <= slack && readable >= slack)
+            std::memcpy(to, from, slack);
+        else
+            std::memcpy(to, from, count);
+        m_size += count;
+    }
+
+    void add(std::string_view bytes) {
+        std::memcpy(m_buffer.data() + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+
+    std::string_view text() const { return {m_buffer.data(), m_size}; }
+    bool empty() const { return m_size == 0; }
+
+  private:
+    static constexpr size_t slack = 64;
+    std::string m_buffer;
+    size_t m_size = 0;
+};
+
+} // namespace tervanil
