@@ -1,5 +1,7 @@
 #include "load_stages.h"
 
+#include "byte_blocks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,7 +76,15 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     const auto nextStop = [&](size_t from) {
         return m_hasLeadBytes ? m_stops.find(bytes, from) : breaks.next(from);
     };
-    while ((i = nextStop(i)) < size) {
+    for (;;) {
+        if (i + ByteBlock::size <= size) {
+            if (const size_t regular = regularBytes(bytes.data() + i)) {
+                i += regular;
+                continue;
+            }
+        }
+        if ((i = nextStop(i)) >= size)
+            break;
         const char c = bytes[i];
         if (c == '\n') {
             m_out.append(bytes, runStart, i - runStart).append("\r\n");
@@ -104,6 +114,20 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     m_out.append(bytes, runStart, size - runStart);
     if (!m_out.empty())
         m_next.feed(m_out);
+}
+
+// The bytes at the start of the block from `bytes` on that stay as they are
+// and hold no lead byte: up to the first lone CR or LF, a CR at the block's
+// end, whose LF the block does not show, or a byte of 0x80 and above where the
+// code page has lead bytes. The block must start between characters, past
+// the LF of any CR before it.
+size_t LineBreakNormaliser::regularBytes(const char* bytes) const {
+    const ByteBlock block(bytes);
+    const std::uint64_t cr = block.mask('\r'), lf = block.mask('\n');
+    std::uint64_t stops = (lf & ~(cr << 1)) | (cr & ~(lf >> 1));
+    if (m_hasLeadBytes)
+        stops |= block.high();
+    return ByteBlock::before(stops);
 }
 
 void LineBreakNormaliser::finish() {

@@ -36,6 +36,8 @@ class LineBreakNormaliser : public ByteSink {
     void finish() override;
 
   private:
+    size_t regularBytes(const char* bytes) const;
+
     ByteSet m_stops; // CR, LF and lead bytes
     bool m_hasLeadBytes;
     ByteSink& m_next;

@@ -109,15 +109,21 @@ std::string reactiveText(std::mt19937& random) {
     return text;
 }
 
-TEST(DropperBlocks, ReadLikeSingleBytes) {
+TEST(StageBlocks, ReadLikeSingleBytes) {
     std::mt19937 random(7);
     for (int round = 0; round < 400; ++round) {
         const std::string text = reactiveText(random);
         for (CodePage codePage : {CodePage::SingleByte, CodePage::ShiftJis}) {
-            const auto make = [codePage](ByteSink& next) {
-                return std::make_unique<LineBreakDropper>(codePage, next);
-            };
-            through(make, text);
+            through(
+                [codePage](ByteSink& next) {
+                    return std::make_unique<LineBreakNormaliser>(codePage, next);
+                },
+                text);
+            through(
+                [codePage](ByteSink& next) {
+                    return std::make_unique<LineBreakDropper>(codePage, next);
+                },
+                text);
         }
         if (HasFailure())
             return;
