@@ -95,33 +95,37 @@ class ByteBlock {
 /// tell: while they open and close values in turn and no value holds a "\",
 /// whose escape the masks cannot follow.
 struct SgfBlock {
-    std::uint64_t cr = 0, lf = 0;
+    ByteBlock bytes;
     /// Bit i set when the text after byte i is inside a value; it holds for
     /// the first `readable` bytes.
     std::uint64_t inside = 0;
     size_t readable = 0;
 
-    /// The block of 64 bytes from `bytes` on, entered inside a value or not,
+    /// The block of 64 bytes from `text` on, entered inside a value or not,
     /// between characters. With `leadBytes`, the bytes read end before the
     /// first byte of 0x80 and above.
-    SgfBlock(const char* bytes, bool inValue, bool leadBytes) {
-        const ByteBlock block(bytes);
-        const std::uint64_t open = block.mask('['), close = block.mask(']');
-        cr = block.mask('\r');
-        lf = block.mask('\n');
+    SgfBlock(const char* text, bool inValue, bool leadBytes) : bytes(text) {
+        const std::uint64_t open = bytes.mask('['), close = bytes.mask(']');
         inside = ByteBlock::prefixXor(open | close) ^ (inValue ? ~std::uint64_t{0} : 0);
         // Each bracket flips the state: right where a "[" leaves the text
         // inside and a "]" outside. A "\" flips nothing, so the state after it
         // is the one it was read in.
-        std::uint64_t stops = (open & ~inside) | (close & inside) | (block.mask('\\') & inside);
+        std::uint64_t stops = (open & ~inside) | (close & inside) | (bytes.mask('\\') & inside);
         if (leadBytes)
-            stops |= block.high();
+            stops |= bytes.high();
         readable = ByteBlock::before(stops);
     }
 
-    /// Whether the text after the bytes read is inside a value.
-    bool endsInside(bool inValue) const {
-        return readable == 0 ? inValue : ((inside >> (readable - 1)) & 1) != 0;
+    /// The bytes read that stand outside values, `c` among them: the state
+    /// before such a byte is the one after it.
+    std::uint64_t outside(char c) const {
+        return bytes.mask(c) & ~inside & ByteBlock::first(readable);
+    }
+
+    /// Whether the text after the first `count` bytes (of those read) is
+    /// inside a value.
+    bool insideAfter(size_t count, bool inValue) const {
+        return count == 0 ? inValue : ((inside >> (count - 1)) & 1) != 0;
     }
 };
 

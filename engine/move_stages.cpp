@@ -124,17 +124,16 @@ size_t LineBreakDropper::dropInBlock(std::string_view bytes, size_t at, size_t& 
         return 0;
     // A line break outside values: a lone LF, or a CR with its LF. The byte
     // after the bytes read is no LF when it lies in the block.
-    const std::uint64_t outside = ~block.inside & ByteBlock::first(block.readable);
-    const std::uint64_t lf = block.lf & outside;
+    const std::uint64_t lf = block.outside('\n');
     const std::uint64_t lfAfter =
         (lf >> 1) | (std::uint64_t{bytes[at + ByteBlock::size] == '\n'} << (ByteBlock::size - 1));
-    for (std::uint64_t dropped = lf | (block.cr & outside & lfAfter); dropped != 0;
+    for (std::uint64_t dropped = lf | (block.outside('\r') & lfAfter); dropped != 0;
          dropped &= dropped - 1) {
         const size_t drop = at + static_cast<size_t>(std::countr_zero(dropped));
         m_out.copy(bytes.data() + runStart, drop - runStart, bytes.size() - runStart);
         runStart = drop + 1;
     }
-    m_scanner.resume(block.endsInside(inValue));
+    m_scanner.resume(block.insideAfter(block.readable, inValue));
     return block.readable;
 }
 

@@ -124,6 +124,8 @@ TEST(StageBlocks, ReadLikeSingleBytes) {
                     return std::make_unique<LineBreakDropper>(codePage, next);
                 },
                 text);
+            through([codePage](ByteSink& next) { return std::make_unique<Reflow>(codePage, next); },
+                    text);
         }
         if (HasFailure())
             return;
