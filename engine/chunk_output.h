@@ -30,6 +30,8 @@ class ChunkOutput {
         m_size += count;
     }
 
+    void add(char byte) { m_buffer[m_size++] = byte; }
+
     void add(std::string_view bytes) {
         std::memcpy(m_buffer.data() + m_size, bytes.data(), bytes.size());
         m_size += bytes.size();

@@ -56,7 +56,7 @@ int createTemporaryBeside(const std::string& path, std::string& temporaryPath, i
     return -1;
 }
 
-constexpr size_t gatherLimit = 64 * 1024;
+constexpr size_t gatherLimit = 1024 * 1024;
 
 } // namespace
 

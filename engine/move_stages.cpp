@@ -146,7 +146,9 @@ void LineBreakDropper::finish() {
 }
 
 void Reflow::feed(std::string_view bytes) {
-    m_out.clear();
+    // A break needs ten nodes since the last, of a byte each at least; one may
+    // be due from the last chunk.
+    m_out.start(bytes.size() + 2 * (bytes.size() / nodesPerLine + 1));
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (canSkim()) {
             i = skim(bytes, i);
@@ -156,7 +158,7 @@ void Reflow::feed(std::string_view bytes) {
         read(bytes[i]);
     }
     if (!m_out.empty())
-        m_next.feed(m_out);
+        m_next.feed(m_out.text());
 }
 
 // Nothing waits on the bytes to come: no node for its sixth byte, no break
@@ -179,7 +181,8 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
     };
     while (i < size) {
         if (m_breakBefore == m_count && !m_breakWritten) {
-            m_out.append(bytes, runStart, i - runStart).append("\r\n");
+            m_out.copy(bytes.data() + runStart, i - runStart, size - runStart);
+            m_out.add("\r\n");
             m_breakWritten = true;
             runStart = i;
         }
@@ -203,7 +206,29 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
             // The byte six on must be here too, for the look at it.
             if (i + probeOffset >= size || !isSixByteMove(bytes, i))
                 break;
-            // A run of six-byte moves, up to a tenth or the end of the scan.
+            // A run of six-byte moves, up to a tenth or the end of the scan;
+            // where every node is examined, counted in locals.
+            if (!m_scanEnded && m_count >= m_examineFrom) {
+                const size_t runFrom = i;
+                int counted = m_counted;
+                bool scanEnds = false;
+                do {
+                    i += probeOffset;
+                    scanEnds = bytes[i] == ')';
+                } while (!scanEnds && ++counted < nodesPerLine && i + probeOffset < size &&
+                         bytes[i] == ';' && isSixByteMove(bytes, i));
+                m_count += i - runFrom;
+                m_scanEnded = scanEnds;
+                m_counted = counted;
+                if (counted == nodesPerLine) {
+                    // The spot behind the tenth's "]" is safe: the break goes there.
+                    m_counted = 0;
+                    m_examineFrom = m_count - probeOffset + skippedAfterBreak;
+                    m_breakBefore = m_count;
+                    m_breakWritten = false;
+                }
+                continue;
+            }
             do {
                 const size_t node = m_count;
                 passOver(i + probeOffset);
@@ -236,13 +261,13 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
         m_scanner.step(static_cast<unsigned char>(bytes[i]));
         passOver(i + 1);
     }
-    m_out.append(bytes, runStart, i - runStart);
+    m_out.copy(bytes.data() + runStart, i - runStart, size - runStart);
     return i;
 }
 
 void Reflow::writeBreakIfDue() {
     if (m_breakBefore == m_count - 1 && !m_breakWritten) {
-        m_out += "\r\n";
+        m_out.add("\r\n");
         m_breakWritten = true;
     }
 }
@@ -260,7 +285,7 @@ void Reflow::read(char c) {
         decide(node, false);
     }
     writeBreakIfDue();
-    m_out += c;
+    m_out.add(c);
     if (m_searchFrom && ordinal >= *m_searchFrom && seen(ordinal).safeBehind) {
         m_breakBefore = ordinal + 1;
         m_breakWritten = false;
@@ -318,7 +343,7 @@ void Reflow::decide(size_t node, bool atEnd) {
 }
 
 void Reflow::finish() {
-    m_out.clear();
+    m_out.start(2);
     while (m_nodesCount > 0) {
         const size_t node = m_nodes[m_nodesFirst];
         m_nodesFirst = (m_nodesFirst + 1) % window;
@@ -330,9 +355,9 @@ void Reflow::finish() {
     const bool breakAtEnd =
         m_searchFrom.has_value() || (m_breakBefore == m_count && !m_breakWritten);
     if (breakAtEnd && m_scanner.atOutsideBoundary())
-        m_out += "\r\n";
+        m_out.add("\r\n");
     if (!m_out.empty())
-        m_next.feed(m_out);
+        m_next.feed(m_out.text());
     m_next.finish();
 }
 

@@ -81,7 +81,7 @@ class Reflow : public ByteSink {
     ByteSet m_outsideStops; // nodes and what changes the scanner's state
     ByteSet m_valueStops;
     ByteSink& m_next;
-    std::string m_out;
+    ChunkOutput m_out;
     std::array<Seen, window> m_seen{};
     size_t m_count = 0; // bytes read so far: the ordinal of the next
     // Nodes read whose sixth byte has not come yet, oldest first.
