@@ -26,34 +26,75 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// A temporary file beside `path` whose name does not grow with the target's,
-// so that a target name of the longest legal length still works. The file is
-// noted for removal by a signal before it is created; `ticket` is its note.
-int createTemporaryBeside(const std::string& path, std::string& temporaryPath, int& ticket) {
+// The folder of `path` with its "/", empty for a name alone.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::atomic<bool> anonymousFilesAllowed{true};
+
+// A file without a name in the target's folder, where the file system has
+// them: it becomes visible only once linked into place, whole, and vanishes
+// by itself when the process ends before that. -1 where there are none.
+int openAnonymousBeside(const std::string& path) {
+    if (!anonymousFilesAllowed)
+        return -1;
+    const std::string folder = folderOf(path);
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Links the anonymous file `fd` to `path`; false (errno set) when that fails,
+// for one because `path` exists. Through /proc, which needs no privilege.
+bool linkAnonymous(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Makes a file of a fresh temporary name beside `path`, one whose name does not
+// grow with the target's, by `make` (false, errno set, when that fails). The
+// name is noted for removal by a signal before the file is made; `ticket` is
+// its note.
+template <class Make>
+bool makeTemporaryBeside(const std::string& path, std::string& temporaryPath, int& ticket,
+                         const Make& make) {
     static const std::string process = std::to_string(::getpid());
     // Pages are prepared on a worker thread while others are committed.
     static std::atomic<unsigned long> counter{0};
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = folder + ".tervanil-" + process + "-" + std::to_string(++counter) + ".tmp";
         ticket = beginTemporaryCreation(temporaryPath.c_str());
         if (ticket == endingTicket) {
             errno = EINTR;
-            return -1;
+            return false;
         }
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const bool made = make(temporaryPath.c_str());
         const int error = errno;
         endTemporaryCreation();
-        if (fd < 0) {
+        if (!made) {
             forgetTemporaryFile(ticket);
             ticket = -1;
         }
         errno = error;
-        if (fd >= 0 || error != EEXIST)
-            return fd;
+        if (made || error != EEXIST)
+            return made;
     }
-    return -1;
+    return false;
+}
+
+int createTemporaryBeside(const std::string& path, std::string& temporaryPath, int& ticket) {
+    int fd = -1;
+    makeTemporaryBeside(path, temporaryPath, ticket, [&fd](const char* name) {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+bool linkTemporaryBeside(int fd, const std::string& path, std::string& temporaryPath, int& ticket) {
+    return makeTemporaryBeside(path, temporaryPath, ticket,
+                               [fd](const char* name) { return linkAnonymous(fd, name); });
 }
 
 constexpr size_t gatherLimit = 1024 * 1024;
@@ -119,6 +160,13 @@ std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, std::string_view displayName)
     : m_path(path), m_displayName(displayName) {
+    m_fd = openAnonymousBeside(path);
+    if (m_fd >= 0) {
+        m_anonymous = true;
+        return;
+    }
+    // Where the file system has no anonymous files, or refuses them for a
+    // reason the named file then reports, a named temporary file.
     m_fd = createTemporaryBeside(path, m_temporaryPath, m_ticket);
     if (m_fd < 0)
         throw EFCreateError(displayName, errno);
@@ -128,7 +176,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, std::string_view dis
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : m_path(std::move(other.m_path)), m_displayName(std::move(other.m_displayName)),
       m_temporaryPath(std::move(other.m_temporaryPath)), m_pending(std::move(other.m_pending)),
-      m_fd(other.m_fd), m_temporaryExists(other.m_temporaryExists), m_ticket(other.m_ticket) {
+      m_fd(other.m_fd), m_anonymous(other.m_anonymous), m_temporaryExists(other.m_temporaryExists),
+      m_ticket(other.m_ticket) {
     other.m_fd = -1;
     other.m_temporaryExists = false;
     other.m_ticket = -1;
@@ -180,6 +229,8 @@ void AtomicFileWriter::finishWriting() {
         throw;
     }
     m_pending = std::string();
+    if (m_anonymous)
+        return; // linked into place by its descriptor, so still open
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -191,6 +242,8 @@ void AtomicFileWriter::finishWriting() {
 
 void AtomicFileWriter::commit() {
     finishWriting();
+    if (m_anonymous)
+        return commitAnonymous();
     if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
         const int error = errno;
         removeTemporary();
@@ -200,5 +253,45 @@ void AtomicFileWriter::commit() {
     forgetTemporaryFile(m_ticket);
     m_ticket = -1;
 }
+
+// A new target takes the file's link at once. An existing one is replaced by
+// a rename, so that it stays whole until then: the file gets a temporary name
+// first.
+void AtomicFileWriter::commitAnonymous() {
+    const int fd = m_fd;
+    m_fd = -1;
+    if (linkAnonymous(fd, m_path)) {
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(m_path.c_str()); // it was new: nothing older is lost
+            throw EWriteError(m_displayName, error);
+        }
+        return;
+    }
+    const bool linked = linkTemporaryBeside(fd, m_path, m_temporaryPath, m_ticket);
+    const int linkError = errno;
+    m_temporaryExists = linked;
+    if (::close(fd) != 0 && linked) {
+        const int error = errno;
+        removeTemporary();
+        throw EWriteError(m_displayName, error);
+    }
+    if (!linked)
+        throw EFCreateError(m_displayName, linkError);
+    if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+        const int error = errno;
+        removeTemporary();
+        throw EFCreateError(m_displayName, error);
+    }
+    m_temporaryExists = false;
+    forgetTemporaryFile(m_ticket);
+    m_ticket = -1;
+}
+
+namespace detail {
+void allowAnonymousFiles(bool allowed) noexcept {
+    anonymousFilesAllowed = allowed;
+}
+} // namespace detail
 
 } // namespace tervanil

@@ -37,10 +37,12 @@ class RegularFileReader {
     bool m_atEnd = false;
 };
 
-/// A file written whole or not at all. Bytes go to a temporary file beside the
-/// target, whose name does not grow with the target's; `commit` renames it over
-/// the target. Destroyed without a commit, it removes the temporary file, so an
-/// existing target stays as it was.
+/// A file written whole or not at all. Bytes go to a file without a name in the
+/// target's folder, where the file system has them, which `commit` links into
+/// place (through a temporary name and a rename where the target exists);
+/// elsewhere to a temporary file beside the target, whose name does not grow
+/// with the target's, which `commit` renames over the target. Destroyed
+/// without a commit, it leaves no file, so an existing target stays as it was.
 class AtomicFileWriter {
   public:
     /// Throws EFCreateError (naming `displayName`) when the file cannot be created.
@@ -54,8 +56,8 @@ class AtomicFileWriter {
     /// Small writes are gathered; large ones go straight to the file.
     /// Throws EWriteError when not all bytes could be written.
     void write(std::string_view bytes);
-    /// Writes what is gathered and closes the temporary file, which then waits
-    /// for its commit. Throws EWriteError; the temporary file is then removed.
+    /// Writes what is gathered; the file then waits for its commit (a named
+    /// temporary file is closed). Throws EWriteError; the file is then removed.
     void finishWriting();
     /// Finishes writing, then puts the file in the target's place. Throws
     /// EWriteError, or EFCreateError when the target cannot be replaced.
@@ -63,6 +65,7 @@ class AtomicFileWriter {
 
   private:
     void flush();
+    void commitAnonymous();
     void removeTemporary() noexcept;
 
     std::string m_path;
@@ -70,8 +73,16 @@ class AtomicFileWriter {
     std::string m_temporaryPath;
     std::string m_pending;
     int m_fd = -1;
+    bool m_anonymous = false; // a file without a name until its commit
     bool m_temporaryExists = false;
     int m_ticket = -1; // in the registry of temporary files a signal removes
 };
+
+namespace detail {
+/// Whether writers use files without a name where the file system has them;
+/// on unless a test turns it off, to reach the named temporary files that
+/// other file systems get.
+void allowAnonymousFiles(bool allowed) noexcept;
+} // namespace detail
 
 } // namespace tervanil

@@ -354,7 +354,22 @@ TEST(LongPaths, DashCIntoADeepFolder) {
     ::close(dirFd);
 }
 
-// SIGINT and SIGTERM in the middle of a page remove its temporary file, and
+// Whether process `pid` has a page in flight in `output`: a temporary file
+// there, or an open file without a name in it (shown "(deleted)" in /proc).
+bool pageInFlight(pid_t pid, const std::filesystem::path& output) {
+    if (!temporaryFiles(output).empty())
+        return true;
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).native();
+        if (target.starts_with(output.native() + "/") && target.ends_with(" (deleted)"))
+            return true;
+    }
+    return false;
+}
+
+// SIGINT and SIGTERM in the middle of a page leave no file of it behind, and
 // the run still ends by the signal.
 class EndingSignal : public testing::TestWithParam<int> {};
 
@@ -374,7 +389,7 @@ TEST_P(EndingSignal, LeavesNoTemporaryFile) {
     const std::filesystem::path output = folder.root() / "TervanilOB";
     bool seen = false;
     for (int wait = 0; wait < 20000 && !seen; ++wait) {
-        seen = !temporaryFiles(output).empty();
+        seen = pageInFlight(process.pid, output);
         if (!seen)
             ::usleep(1000);
     }
@@ -384,6 +399,10 @@ TEST_P(EndingSignal, LeavesNoTemporaryFile) {
     EXPECT_EQ(run.signal, GetParam());
     EXPECT_EQ(run.exitCode, -1);
     EXPECT_EQ(temporaryFiles(output), std::vector<std::string>{});
+    // Pages committed before the signal are whole; nothing else may be there.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(output, error))
+        EXPECT_EQ(entry.path().extension(), ".htm") << "left behind: " << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::Values(SIGINT, SIGTERM),

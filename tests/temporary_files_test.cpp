@@ -33,8 +33,10 @@ TEST(TemporaryFiles, TooLongAPathIsRefused) {
     forgetTemporaryFile(-1);
 }
 
-// A writer in flight is known until it commits or is dropped.
+// Where the file system has no files without a name, a writer in flight
+// is known by its temporary file until it commits or is dropped.
 TEST(TemporaryFiles, AtomicWriterNotesItsFileUntilDone) {
+    detail::allowAnonymousFiles(false);
     TempFolder folder;
     {
         AtomicFileWriter inFlight(folder.path("page.htm"), "page.htm");
@@ -53,7 +55,34 @@ TEST(TemporaryFiles, AtomicWriterNotesItsFileUntilDone) {
     committed.commit();
     removeTemporaryFiles();
     detail::allowTemporaryFilesAgain();
+    detail::allowAnonymousFiles(true);
     EXPECT_EQ(folder.read("page.htm"), "whole");
+}
+
+// A file without a name shows nowhere until its commit: a new page is linked
+// into place, an existing one replaced whole, and a writer dropped or ended by
+// a signal's removal leaves nothing.
+TEST(TemporaryFiles, AnonymousFileShowsOnlyOnceCommitted) {
+    TempFolder folder;
+    folder.write("old.htm", "old");
+    {
+        AtomicFileWriter dropped(folder.path("new.htm"), "new.htm");
+        dropped.write("half");
+        dropped.finishWriting();
+        removeTemporaryFiles();
+        detail::allowTemporaryFilesAgain();
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"old.htm"});
+    }
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"old.htm"});
+    AtomicFileWriter fresh(folder.path("new.htm"), "new.htm");
+    AtomicFileWriter replacing(folder.path("old.htm"), "old.htm");
+    fresh.write("new");
+    replacing.write("replaced");
+    fresh.commit();
+    replacing.commit();
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"new.htm", "old.htm"}));
+    EXPECT_EQ(folder.read("new.htm"), "new");
+    EXPECT_EQ(folder.read("old.htm"), "replaced");
 }
 
 } // namespace
