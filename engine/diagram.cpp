@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace tervanil {
 namespace {
@@ -297,11 +299,32 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
     return out;
 }
 
+// The bytes at the start of `bytes` that are ASCII, found 32 at a time: most
+// records are ASCII nearly throughout.
+static size_t asciiRun(std::string_view bytes) {
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    size_t at = 0;
+    for (; at + 32 <= bytes.size(); at += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + at, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & highBits) != 0)
+            break;
+    }
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+        ++at;
+    return at;
+}
+
 void Utf8Validator::feed(std::string_view bytes) {
     if (m_broken)
         return;
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        if (m_pending == 0) {
+            at += asciiRun(bytes.substr(at));
+            if (at == bytes.size())
+                return;
+        }
+        const auto byte = static_cast<unsigned char>(bytes[at]);
         if (m_pending > 0) {
             if (byte < m_low || byte > m_high) {
                 m_broken = true;

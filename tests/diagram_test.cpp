@@ -177,15 +177,23 @@ TEST(Link, PercentEncodesAllButUnreservedBytes) {
 
 TEST(Utf8, ValidatesInAnyChunks) {
     const std::pair<std::string, bool> cases[] = {
-        {"plain ASCII", true},       {"\xE7\x9F\xB3 \xC3\xA9 \xF0\x9F\x98\x80", true},
-        {"\xEF\xBB\xBF(;)", true},   {"\xC3", false}, // left open at the end
-        {"\xC0\x80", false},                          // overlong
-        {"\xE0\x80\xAF", false},                      // overlong
-        {"\xED\xA0\x80", false},                      // surrogate
-        {"\xF4\x90\x80\x80", false},                  // past U+10FFFF
-        {"\x93\xFA\x96\x7B", false},                  // Shift-JIS
-        {"a\xE7\x9F", false},                         // cut inside a character
-        {"\xE7\x9F\xB3\x9F", false},                  // a continuation byte alone
+        {"plain ASCII", true},
+        {"\xE7\x9F\xB3 \xC3\xA9 \xF0\x9F\x98\x80", true},
+        {"\xEF\xBB\xBF(;)", true},
+        {"\xC3", false},             // left open at the end
+        {"\xC0\x80", false},         // overlong
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
+        {"\x93\xFA\x96\x7B", false}, // Shift-JIS
+        {"a\xE7\x9F", false},        // cut inside a character
+        {"\xE7\x9F\xB3\x9F", false}, // a continuation byte alone
+        // Long ASCII runs are passed over in blocks: faults and characters
+        // just past them, and a character across a block's end.
+        {std::string(70, 'a') + "\xC0\x80", false},
+        {std::string(64, 'a') + "\xE7\x9F", false},
+        {std::string(31, 'a') + "\xE7\x9F\xB3" + std::string(70, 'b'), true},
+        {std::string(33, 'a') + "\xE7\x9F\xB3" + std::string(30, 'b') + "\x9F", false},
     };
     for (const auto& [bytes, valid] : cases) {
         Utf8Validator whole;
