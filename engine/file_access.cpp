@@ -45,8 +45,17 @@ int openAnonymousBeside(const std::string& path) {
 }
 
 // Links the anonymous file `fd` to `path`; false (errno set) when that fails,
-// for one because `path` exists. Through /proc, which needs no privilege.
+// for one because `path` exists. By the descriptor itself where the process
+// may (it takes a privilege), else through /proc, which needs none.
 bool linkAnonymous(int fd, const std::string& path) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+            return false;
+        byDescriptor = false;
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
