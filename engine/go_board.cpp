@@ -10,10 +10,26 @@ void GoBoard::reset(int width, int height) {
     m_width = width;
     m_height = height;
     m_points.fill(offBoard);
+    m_emptyAround.fill(0);
     m_mayHoldCaptives = false;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             m_points[index(x, y)] = static_cast<Cell>(Stone::Empty);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (const int step : steps)
+                m_emptyAround[index(x, y)] +=
+                    m_points[index(x, y) + step] == static_cast<Cell>(Stone::Empty);
+}
+
+void GoBoard::set(int point, Cell cell) {
+    constexpr auto empty = static_cast<Cell>(Stone::Empty);
+    const bool wasEmpty = m_points[point] == empty, isEmpty = cell == empty;
+    m_points[point] = cell;
+    if (wasEmpty == isEmpty)
+        return;
+    for (const int step : steps)
+        m_emptyAround[point + step] += isEmpty ? 1 : -1;
 }
 
 int GoBoard::play(int x, int y, Stone stone) {
@@ -25,7 +41,7 @@ int GoBoard::play(int x, int y, Stone stone) {
     // it was.
     if (m_points[point] == static_cast<Cell>(stone) && !m_mayHoldCaptives)
         return 0;
-    m_points[point] = static_cast<Cell>(stone);
+    set(point, static_cast<Cell>(stone));
     if (stone == Stone::Empty)
         return 0;
     int removed = 0;
@@ -78,9 +94,8 @@ int GoBoard::removeIfCaptured(int point) {
     if (colour == empty)
         return 0;
     // Most stones touch a liberty themselves: no search for them.
-    for (const int step : steps)
-        if (m_points[point + step] == empty)
-            return 0;
+    if (m_emptyAround[point] != 0)
+        return 0;
     if (++m_generation == 0) {
         m_seen.fill(0);
         m_generation = 1;
@@ -91,17 +106,16 @@ int GoBoard::removeIfCaptured(int point) {
     for (int next = 0; next < count; ++next) {
         for (const int step : steps) {
             const int neighbour = m_group[next] + step;
-            const Cell there = m_points[neighbour];
-            if (there == empty)
-                return 0;
-            if (there == colour && m_seen[neighbour] != m_generation) {
+            if (m_points[neighbour] == colour && m_seen[neighbour] != m_generation) {
+                if (m_emptyAround[neighbour] != 0)
+                    return 0;
                 m_seen[neighbour] = m_generation;
                 m_group[count++] = static_cast<std::int16_t>(neighbour);
             }
         }
     }
     for (int stone = 0; stone < count; ++stone)
-        m_points[m_group[stone]] = empty;
+        set(m_group[stone], empty);
     return count;
 }
 

@@ -37,7 +37,7 @@ class GoBoard {
 
     /// Puts a stone (or Empty) on a point as setup does: nothing is captured.
     void place(int x, int y, Stone stone) {
-        m_points[index(x, y)] = static_cast<Cell>(stone);
+        set(index(x, y), static_cast<Cell>(stone));
         m_mayHoldCaptives = true;
     }
 
@@ -57,6 +57,8 @@ class GoBoard {
     static constexpr std::array<int, 4> steps{-1, 1, -stride, stride};
 
     static int index(int x, int y) { return (y + 1) * stride + x + 1; }
+    /// Puts `cell` on `point`, keeping the counts of empty neighbours.
+    void set(int point, Cell cell);
     /// Removes the group on `point` when it has no liberty; returns its size or 0.
     int removeIfCaptured(int point);
     /// Whether some group on the board has no liberty.
@@ -64,6 +66,9 @@ class GoBoard {
 
     int m_width, m_height;
     std::array<Cell, cells> m_points{};
+    // For each point, how many of its neighbours are empty: a stone with one
+    // has a liberty, which a long record's moves ask of most stones they touch.
+    std::array<std::uint8_t, cells> m_emptyAround{};
     // Marks of the group search, current when equal to m_generation, so that
     // no search has to clear them.
     std::array<std::uint32_t, cells> m_seen{};
