@@ -3,6 +3,7 @@
 #include "byte_blocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tervanil {
@@ -56,14 +57,15 @@ void NulCut::feed(std::string_view bytes) {
 void LineBreakNormaliser::feed(std::string_view bytes) {
     if (bytes.empty())
         return;
-    m_out.clear();
+    // Each lone CR or LF grows by a byte, and a CR may be due from the last chunk.
+    m_out.start(2 * bytes.size() + 2);
     size_t i = 0;
     if (m_trailPending) {
         m_trailPending = false;
         i = 1;
     } else if (m_crPending) {
         m_crPending = false;
-        m_out += "\r\n";
+        m_out.add("\r\n");
         if (bytes[0] == '\n')
             i = 1;
         bytes.remove_prefix(i);
@@ -72,14 +74,17 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     // Bytes go on in runs; only a lone CR or LF breaks a run.
     size_t runStart = 0;
     const size_t size = bytes.size();
+    const auto keepRun = [&](size_t to) {
+        m_out.copy(bytes.data() + runStart, to - runStart, size - runStart);
+    };
     LineBreakFinder breaks(bytes);
     const auto nextStop = [&](size_t from) {
         return m_hasLeadBytes ? m_stops.find(bytes, from) : breaks.next(from);
     };
     for (;;) {
         if (i + ByteBlock::size <= size) {
-            if (const size_t regular = regularBytes(bytes.data() + i)) {
-                i += regular;
+            if (const size_t read = normaliseBlock(bytes, i, runStart)) {
+                i += read;
                 continue;
             }
         }
@@ -87,17 +92,19 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
             break;
         const char c = bytes[i];
         if (c == '\n') {
-            m_out.append(bytes, runStart, i - runStart).append("\r\n");
+            keepRun(i);
+            m_out.add("\r\n");
             runStart = ++i;
         } else if (c == '\r') {
             if (i + 1 == size) {
-                m_out.append(bytes, runStart, i - runStart);
+                keepRun(i);
                 m_crPending = true;
                 runStart = ++i;
             } else if (bytes[i + 1] == '\n') {
                 i += 2;
             } else {
-                m_out.append(bytes, runStart, i - runStart).append("\r\n");
+                keepRun(i);
+                m_out.add("\r\n");
                 runStart = ++i;
             }
         } else { // a lead byte
@@ -111,23 +118,32 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
         m_next.feed(bytes);
         return;
     }
-    m_out.append(bytes, runStart, size - runStart);
+    keepRun(size);
     if (!m_out.empty())
-        m_next.feed(m_out);
+        m_next.feed(m_out.text());
 }
 
-// The bytes at the start of the block from `bytes` on that stay as they are
-// and hold no lead byte: up to the first lone CR or LF, a CR at the block's
-// end, whose LF the block does not show, or a byte of 0x80 and above where the
-// code page has lead bytes. The block must start between characters, past
-// the LF of any CR before it.
-size_t LineBreakNormaliser::regularBytes(const char* bytes) const {
-    const ByteBlock block(bytes);
+// Reads the block of bytes from `at` by its masks as far as they settle every
+// byte, and makes each lone CR or LF there a CR LF; returns the bytes read.
+// They end before a CR at the block's end, whose LF the block does not show,
+// and, where the code page has lead bytes, before the first byte of 0x80 and
+// above. The block must start between characters, past the LF of any CR
+// before it.
+size_t LineBreakNormaliser::normaliseBlock(std::string_view bytes, size_t at, size_t& runStart) {
+    const ByteBlock block(bytes.data() + at);
     const std::uint64_t cr = block.mask('\r'), lf = block.mask('\n');
-    std::uint64_t stops = (lf & ~(cr << 1)) | (cr & ~(lf >> 1));
+    std::uint64_t stops = cr & (std::uint64_t{1} << (ByteBlock::size - 1));
     if (m_hasLeadBytes)
         stops |= block.high();
-    return ByteBlock::before(stops);
+    const size_t read = ByteBlock::before(stops);
+    std::uint64_t lone = ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) & ByteBlock::first(read);
+    for (; lone != 0; lone &= lone - 1) {
+        const size_t lineBreak = at + static_cast<size_t>(std::countr_zero(lone));
+        m_out.copy(bytes.data() + runStart, lineBreak - runStart, bytes.size() - runStart);
+        m_out.add("\r\n");
+        runStart = lineBreak + 1;
+    }
+    return read;
 }
 
 void LineBreakNormaliser::finish() {

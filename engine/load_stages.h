@@ -4,6 +4,7 @@
 
 #include "byte_set.h"
 #include "byte_sink.h"
+#include "chunk_output.h"
 #include "code_page.h"
 
 namespace tervanil {
@@ -36,12 +37,12 @@ class LineBreakNormaliser : public ByteSink {
     void finish() override;
 
   private:
-    size_t regularBytes(const char* bytes) const;
+    size_t normaliseBlock(std::string_view bytes, size_t at, size_t& runStart);
 
     ByteSet m_stops; // CR, LF and lead bytes
     bool m_hasLeadBytes;
     ByteSink& m_next;
-    std::string m_out;
+    ChunkOutput m_out;
     bool m_crPending = false;    // the last chunk ended on a CR
     bool m_trailPending = false; // the last chunk ended on a lead byte
 };
