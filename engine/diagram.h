@@ -49,6 +49,8 @@ class Utf8Validator {
     void feed(std::string_view bytes);
     /// Whether everything fed so far is UTF-8 and no character is left open.
     bool valid() const { return !m_broken && m_pending == 0; }
+    /// Whether a byte fed so far is no UTF-8: nothing fed later can mend it.
+    bool broken() const { return m_broken; }
 
   private:
     bool m_broken = false;

@@ -75,7 +75,7 @@ bool sourceIsUtf8(const std::string& sourcePath) {
         const std::string_view bytes(chunk.data(), *got);
         const size_t nul = bytes.find('\0');
         utf8.feed(bytes.substr(0, nul));
-        if (nul != std::string_view::npos)
+        if (nul != std::string_view::npos || utf8.broken())
             break;
     }
     return utf8.valid();

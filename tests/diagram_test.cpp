@@ -206,6 +206,22 @@ TEST(Utf8, ValidatesInAnyChunks) {
     }
 }
 
+// A character left open may still be closed; a byte that is no UTF-8 ends
+// the question, so that a reader can stop there.
+TEST(Utf8, BrokenOnlyByAByteThatIsNoUtf8) {
+    Utf8Validator open;
+    open.feed("a\xE7\x9F");
+    EXPECT_FALSE(open.valid());
+    EXPECT_FALSE(open.broken());
+    open.feed("\xB3");
+    EXPECT_TRUE(open.valid());
+    Utf8Validator broken;
+    broken.feed("a\x93\xFA");
+    broken.feed(std::string(100, 'a'));
+    EXPECT_TRUE(broken.broken());
+    EXPECT_FALSE(broken.valid());
+}
+
 TEST(Head, CharsetFromCodePageNameOrBytes) {
     const std::string viewport =
         "<META name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
