@@ -7,7 +7,10 @@
 //     (median over the rounds of the per-round ratio);
 // (d) with the viewer fallback, the large record within 5 x `cp` and the first
 //     folder of small records within 3 x `cp -r`, in the same rounds as (a)
-//     and (c).
+//     and (c);
+// (e) the same two goals for a file of real records, the shared corpus's
+//     games one after another up to the large record's size, where the
+//     corpus lies beside the checkout.
 // The verdicts are informational: it exits 0 unless a run itself fails.
 
 #include "conversion_run.h"
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <spawn.h>
 #include <sstream>
@@ -58,6 +62,7 @@ struct Settings {
     size_t smallMaxBytes = 6144;
     int runs = 5;
     fs::path cli = TERVANIL_CLI_PATH;
+    fs::path corpus = TERVANIL_CORPUS_DIR;
     std::vector<fs::path> places; // where the work folders go; default: $TMPDIR or /tmp, /dev/shm
     bool keep = false;
 };
@@ -290,6 +295,9 @@ struct Input {
     size_t records = 0;
     uintmax_t bytes = 0;
     uintmax_t rootBytes = 0; // of the large record
+    // What the pages must hold at least: the bytes, where the rework adds to
+    // them; real records lose more line breaks than the page adds.
+    uintmax_t pageBytesAtLeast = bytes;
 };
 
 // Where the runs work. The disk's ext4 here has no journal, and then a new
@@ -339,7 +347,7 @@ ProcessRun cliRun(Launcher& launcher, RunFolders& folders, const Settings& setti
     std::vector<std::string> arguments{settings.cli.string(), "-C", folder.string(), "--quiet"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     ProcessRun run = launcher.run(arguments);
-    checkPages(folder, input.records, input.bytes);
+    checkPages(folder, input.records, input.pageBytesAtLeast);
     if (input.records == 1 || folders.inMemory())
         fs::remove_all(folder);
     return run;
@@ -458,6 +466,8 @@ Settings parseArguments(int argc, char** argv) {
             settings.runs = std::max(1, std::stoi(argv[++i]));
         else if (argument == "--cli" && hasValue)
             settings.cli = argv[++i];
+        else if (argument == "--corpus" && hasValue)
+            settings.corpus = argv[++i];
         else if (argument == "--in" && hasValue)
             settings.places.emplace_back(argv[++i]);
         else if (argument == "--keep")
@@ -465,7 +475,7 @@ Settings parseArguments(int argc, char** argv) {
         else
             throw std::invalid_argument(
                 "usage: conversion_bench [--large-mb N] [--larger-mb N] [--small-counts N,N...] "
-                "[--runs N] [--cli PATH] [--in DIR]... [--keep]");
+                "[--runs N] [--cli PATH] [--corpus DIR] [--in DIR]... [--keep]");
     }
     if (settings.places.empty()) {
         const char* temporary = std::getenv("TMPDIR");
@@ -503,20 +513,56 @@ Input makeLargeInput(const fs::path& folder, size_t bytes, std::uint32_t seed) {
     });
     if (!out)
         throw std::runtime_error("cannot write the large record in " + folder.string());
-    return {folder, 1, written, rootBytes};
+    return Input{folder, 1, written, rootBytes, written};
+}
+
+// The corpus's records, in name order, one after another and again until the
+// file holds `bytes`: a collection of real games as one file. A record with a
+// NUL byte is left out, since the load would end the collection there. None
+// when the corpus is absent.
+std::optional<Input> makeCollectionInput(const fs::path& folder, const fs::path& corpus,
+                                         size_t bytes) {
+    if (!fs::is_directory(corpus))
+        return std::nullopt;
+    std::vector<fs::path> paths;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(corpus))
+        if (entry.is_regular_file() && entry.path().extension() == ".sgf")
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::string records;
+    for (const fs::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (text.str().find('\0') == std::string::npos)
+            records.append(text.str()).append("\r\n");
+    }
+    if (records.empty())
+        return std::nullopt;
+    fs::create_directories(folder);
+    std::ofstream out(folder / "record.sgf", std::ios::binary);
+    uintmax_t written = 0;
+    while (written < bytes) {
+        out.write(records.data(), static_cast<std::streamsize>(records.size()));
+        written += records.size();
+    }
+    if (!out)
+        throw std::runtime_error("cannot write the collection in " + folder.string());
+    return Input{folder, 1, written, 0, written / 2};
 }
 
 Input makeSmallInputs(const fs::path& folder, size_t count, const Settings& settings) {
     fs::create_directories(folder);
     std::mt19937 random(7);
     std::uniform_int_distribution<size_t> size(settings.smallMinBytes, settings.smallMaxBytes);
-    Input input{folder, count, 0, 0};
+    Input input{folder, count, 0, 0, 0};
     char name[32];
     for (size_t i = 0; i < count; ++i) {
         const std::string record = syntheticRecord(size(random), static_cast<std::uint32_t>(i));
         std::snprintf(name, sizeof name, "game%06zu.sgf", i);
         writeFile(folder / name, record);
         input.bytes += record.size();
+        input.pageBytesAtLeast = input.bytes;
     }
     return input;
 }
@@ -567,6 +613,23 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
         fs::remove_all(large.folder);
         fs::remove_all(larger.folder);
         std::fflush(stdout);
+    }
+
+    if (const std::optional<Input> collection = makeCollectionInput(
+            work / "collection", settings.corpus, settings.largeMegabytes << 20)) {
+        std::printf("\n(e) Real records: the corpus's games one after another, %.1f MB\n",
+                    megabytes(collection->bytes));
+        const std::vector<Measured> m = measureInRounds(
+            settings.runs, {copy(*collection), cli(*collection), cliViewer(*collection)});
+        printTime("cp of the file", m[0]);
+        printTime("CLI", m[1]);
+        printTime("CLI with viewer", m[2]);
+        printRatio("CLI / cp of the same file", m[1], m[0], goalCopyRatioLarge);
+        printRatio("CLI with viewer / cp of the same file", m[2], m[0], goalViewerRatioLarge);
+        fs::remove_all(collection->folder);
+        std::fflush(stdout);
+    } else {
+        std::printf("\n(e) Real records: no corpus at %s, skipped\n", settings.corpus.c_str());
     }
 
     for (size_t count : settings.smallCounts) {
