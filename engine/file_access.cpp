@@ -107,6 +107,7 @@ bool linkTemporaryBeside(int fd, const std::string& path, std::string& temporary
 }
 
 constexpr size_t gatherLimit = 1024 * 1024;
+constexpr size_t directFrom = 64 * 1024;
 
 } // namespace
 
@@ -212,8 +213,8 @@ void AtomicFileWriter::removeTemporary() noexcept {
 void AtomicFileWriter::write(std::string_view bytes) {
     // The gathering buffer grows as it fills: a small page never takes the
     // whole of it, whose allocation and release would cost fresh memory for
-    // every page of a run.
-    if (m_pending.size() + bytes.size() <= gatherLimit) {
+    // every page of a run. A large piece goes out as it is, uncopied.
+    if (bytes.size() < directFrom && m_pending.size() + bytes.size() <= gatherLimit) {
         m_pending.append(bytes);
         return;
     }
@@ -253,6 +254,10 @@ void AtomicFileWriter::commit() {
     finishWriting();
     if (m_anonymous)
         return commitAnonymous();
+    renameIntoPlace();
+}
+
+void AtomicFileWriter::renameIntoPlace() {
     if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
         const int error = errno;
         removeTemporary();
@@ -287,14 +292,7 @@ void AtomicFileWriter::commitAnonymous() {
     }
     if (!linked)
         throw EFCreateError(m_displayName, linkError);
-    if (::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
-        removeTemporary();
-        throw EFCreateError(m_displayName, error);
-    }
-    m_temporaryExists = false;
-    forgetTemporaryFile(m_ticket);
-    m_ticket = -1;
+    renameIntoPlace();
 }
 
 namespace detail {

@@ -66,6 +66,7 @@ class AtomicFileWriter {
   private:
     void flush();
     void commitAnonymous();
+    void renameIntoPlace();
     void removeTemporary() noexcept;
 
     std::string m_path;
