@@ -2,6 +2,8 @@
 
 #include "byte_blocks.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 namespace tervanil {
@@ -20,6 +22,52 @@ bool isSixByteMove(std::string_view text, size_t at) {
     const char* node = text.data() + at;
     return node[1] >= 'A' && node[1] <= 'Z' && node[2] == '[' && node[3] >= 'a' && node[3] <= 'z' &&
            node[4] >= 'a' && node[4] <= 'z' && node[5] == ']';
+}
+
+// The lanes of ten six-byte moves in a row, ";B[pd]" after ";B[pd]": the
+// range each byte must lie in, and the four lanes past them, which may hold
+// anything.
+struct MoveLanes {
+    std::array<unsigned char, ByteBlock::size> lowest{}, highest{};
+};
+
+constexpr MoveLanes tenMoveLanes() {
+    MoveLanes lanes;
+    constexpr std::array<std::pair<char, char>, 6> node{
+        {{';', ';'}, {'A', 'Z'}, {'[', '['}, {'a', 'z'}, {'a', 'z'}, {']', ']'}}};
+    for (size_t lane = 0; lane < ByteBlock::size; ++lane) {
+        const bool inNode = lane < 60;
+        lanes.lowest[lane] = inNode ? static_cast<unsigned char>(node[lane % 6].first) : 0;
+        lanes.highest[lane] = inNode ? static_cast<unsigned char>(node[lane % 6].second) : 0xFF;
+    }
+    return lanes;
+}
+
+// How many six-byte moves stand one after another from `bytes` on, up to ten;
+// 64 bytes must be readable there. Each byte is checked against its range all
+// at once, rather than in one decision after another.
+int sixByteMovesInARow(const char* bytes) {
+    static constexpr MoveLanes lanes = tenMoveLanes();
+    std::uint64_t fitting = 0;
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+        const auto load = [part](const auto& from) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&from[16 * part]));
+        };
+        const __m128i chunk = load(bytes);
+        const __m128i clamped =
+            _mm_min_epu8(_mm_max_epu8(chunk, load(lanes.lowest)), load(lanes.highest));
+        fitting |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(clamped, chunk))))
+                   << (16 * part);
+    }
+#else
+    for (size_t lane = 0; lane < ByteBlock::size; ++lane) {
+        const auto byte = static_cast<unsigned char>(bytes[lane]);
+        fitting |= std::uint64_t{byte >= lanes.lowest[lane] && byte <= lanes.highest[lane]} << lane;
+    }
+#endif
+    return static_cast<int>(ByteBlock::before(~fitting) / 6);
 }
 
 } // namespace
@@ -207,20 +255,17 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
             if (i + probeOffset >= size || !isSixByteMove(bytes, i))
                 break;
             // A run of six-byte moves, up to a tenth or the end of the scan;
-            // where every node is examined, counted in locals.
-            if (!m_scanEnded && m_count >= m_examineFrom) {
-                const size_t runFrom = i;
-                int counted = m_counted;
-                bool scanEnds = false;
-                do {
-                    i += probeOffset;
-                    scanEnds = bytes[i] == ')';
-                } while (!scanEnds && ++counted < nodesPerLine && i + probeOffset < size &&
-                         bytes[i] == ';' && isSixByteMove(bytes, i));
-                m_count += i - runFrom;
+            // where every node is examined, read ten at a time.
+            if (!m_scanEnded && m_count >= m_examineFrom && i + ByteBlock::size <= size) {
+                const int moves =
+                    std::min(sixByteMovesInARow(bytes.data() + i), nodesPerLine - m_counted);
+                // Each node's sixth byte is the next one's ";", but the last's.
+                const size_t runEnd = i + probeOffset * static_cast<size_t>(moves);
+                const bool scanEnds = bytes[runEnd] == ')';
+                m_counted += moves - (scanEnds ? 1 : 0);
                 m_scanEnded = scanEnds;
-                m_counted = counted;
-                if (counted == nodesPerLine) {
+                passOver(runEnd);
+                if (m_counted == nodesPerLine) {
                     // The spot behind the tenth's "]" is safe: the break goes there.
                     m_counted = 0;
                     m_examineFrom = m_count - probeOffset + skippedAfterBreak;
