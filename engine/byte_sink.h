@@ -15,6 +15,12 @@ class ByteSink {
     virtual void feed(std::string_view bytes) = 0;
     /// The end of the stream.
     virtual void finish() = 0;
+    /// The next bytes as the first `size` of `buffer`, which the sink may take
+    /// and replace with a buffer of its own for the caller to fill next: a
+    /// stage that hands its chunks to another thread then copies none.
+    virtual void feedBuffer(std::string& buffer, size_t size) {
+        feed(std::string_view(buffer.data(), size));
+    }
 };
 
 /// Collects a stream in one string: for tests and for the record buffer.

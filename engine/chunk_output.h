@@ -4,6 +4,8 @@
 // fresh memory for it, and a short run is copied as one fixed block, without
 // a call to the library for each.
 
+#include "byte_sink.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,6 +40,11 @@ class ChunkOutput {
     }
 
     std::string_view text() const { return {m_buffer.data(), m_size}; }
+    /// Feeds the output to `next`, which may take the buffer.
+    void handTo(ByteSink& next) {
+        next.feedBuffer(m_buffer, m_size);
+        m_size = 0;
+    }
     bool empty() const { return m_size == 0; }
 
   private:

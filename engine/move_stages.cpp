@@ -159,7 +159,7 @@ void LineBreakDropper::feed(std::string_view bytes) {
     }
     keepRun(runStart, size);
     if (!m_out.empty())
-        m_next.feed(m_out.text());
+        m_out.handTo(m_next);
 }
 
 // Reads the block of bytes from `at` by its masks as far as they tell where the

@@ -1,5 +1,7 @@
 #include "record_pipeline.h"
 
+#include <utility>
+
 namespace tervanil {
 namespace {
 
@@ -38,21 +40,28 @@ void ThreadHandoff::push(Item item) {
     m_changed.notify_all();
 }
 
+std::string ThreadHandoff::spareBuffer() {
+    std::lock_guard lock(m_mutex);
+    if (m_spare.empty())
+        return {};
+    std::string spare = std::move(m_spare.back());
+    m_spare.pop_back();
+    return spare;
+}
+
 void ThreadHandoff::send(ByteSink& to, std::string_view bytes) {
-    std::string copy;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_spare.empty()) {
-            copy = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-    }
+    std::string copy = spareBuffer();
     copy.assign(bytes);
-    push({&to, std::move(copy), false});
+    push({&to, std::move(copy), bytes.size(), false});
+}
+
+void ThreadHandoff::sendBuffer(ByteSink& to, std::string& buffer, size_t size) {
+    std::string taken = std::exchange(buffer, spareBuffer());
+    push({&to, std::move(taken), size, false});
 }
 
 void ThreadHandoff::end(ByteSink& to) {
-    push({&to, std::string(), true});
+    push({&to, std::string(), 0, true});
 }
 
 void ThreadHandoff::finishAndWait() {
@@ -78,7 +87,7 @@ void ThreadHandoff::work() {
             if (item.end)
                 item.to->finish();
             else
-                item.to->feed(item.bytes);
+                item.to->feed(std::string_view(item.bytes.data(), item.size));
         } catch (...) {
             {
                 std::lock_guard lock(m_mutex);

@@ -72,6 +72,8 @@ class ThreadHandoff : public StageHandoff {
     ThreadHandoff& operator=(const ThreadHandoff&) = delete;
 
     void send(ByteSink& to, std::string_view bytes) override;
+    /// Queues `buffer` itself, and leaves a buffer gone through in its place.
+    void sendBuffer(ByteSink& to, std::string& buffer, size_t size) override;
     void end(ByteSink& to) override;
     /// Waits until everything sent has been through; rethrows a failure there.
     void finishAndWait();
@@ -81,9 +83,11 @@ class ThreadHandoff : public StageHandoff {
   private:
     struct Item {
         ByteSink* to = nullptr;
-        std::string bytes;
+        std::string bytes; // the chunk is its first `size` bytes
+        size_t size = 0;
         bool end = false;
     };
+    std::string spareBuffer();
     static constexpr size_t queueLimit = 4;
 
     void push(Item item);

@@ -104,6 +104,13 @@ void RootCollector::pass(ByteSink& to, std::string_view bytes) {
         to.feed(bytes);
 }
 
+void RootCollector::passBuffer(ByteSink& to, std::string& buffer, size_t size) {
+    if (m_handoff)
+        m_handoff->sendBuffer(to, buffer, size);
+    else
+        to.feedBuffer(buffer, size);
+}
+
 void RootCollector::end(ByteSink& to) {
     if (m_handoff)
         m_handoff->end(to);

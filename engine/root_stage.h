@@ -74,6 +74,11 @@ class StageHandoff {
   public:
     virtual ~StageHandoff() = default;
     virtual void send(ByteSink& to, std::string_view bytes) = 0;
+    /// Sends the first `size` bytes of `buffer`, taking it and leaving one to
+    /// fill next in its place.
+    virtual void sendBuffer(ByteSink& to, std::string& buffer, size_t size) {
+        send(to, std::string_view(buffer.data(), size));
+    }
     virtual void end(ByteSink& to) = 0;
 };
 
@@ -113,6 +118,9 @@ class RootCollector : public ByteSink {
       public:
         explicit ToReflow(RootCollector& rework) : m_rework(rework) {}
         void feed(std::string_view bytes) override { m_rework.pass(*m_rework.m_reflow, bytes); }
+        void feedBuffer(std::string& buffer, size_t size) override {
+            m_rework.passBuffer(*m_rework.m_reflow, buffer, size);
+        }
         void finish() override { m_rework.end(*m_rework.m_reflow); }
 
       private:
@@ -120,6 +128,7 @@ class RootCollector : public ByteSink {
     };
 
     void pass(ByteSink& to, std::string_view bytes);
+    void passBuffer(ByteSink& to, std::string& buffer, size_t size);
     void end(ByteSink& to);
     void splitIn(const RootSplitter& split, CodePage codePage);
     void settle();
