@@ -32,13 +32,13 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::atomic<bool> anonymousFilesAllowed{true};
+std::atomic<detail::FileLinking> fileLinking{detail::FileLinking::ByDescriptor};
 
 // A file without a name in the target's folder, where the file system has
 // them: it becomes visible only once linked into place, whole, and vanishes
 // by itself when the process ends before that. -1 where there are none.
 int openAnonymousBeside(const std::string& path) {
-    if (!anonymousFilesAllowed)
+    if (fileLinking == detail::FileLinking::NamedFilesOnly)
         return -1;
     const std::string folder = folderOf(path);
     return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -48,13 +48,12 @@ int openAnonymousBeside(const std::string& path) {
 // for one because `path` exists. By the descriptor itself where the process
 // may (it takes a privilege), else through /proc, which needs none.
 bool linkAnonymous(int fd, const std::string& path) {
-    static std::atomic<bool> byDescriptor{true};
-    if (byDescriptor) {
+    if (fileLinking == detail::FileLinking::ByDescriptor) {
         if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
             return true;
         if (errno != EPERM && errno != ENOENT && errno != EINVAL)
             return false;
-        byDescriptor = false;
+        fileLinking = detail::FileLinking::ThroughProc;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -296,8 +295,8 @@ void AtomicFileWriter::commitAnonymous() {
 }
 
 namespace detail {
-void allowAnonymousFiles(bool allowed) noexcept {
-    anonymousFilesAllowed = allowed;
+void useFileLinking(FileLinking linking) noexcept {
+    fileLinking = linking;
 }
 } // namespace detail
 

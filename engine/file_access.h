@@ -80,10 +80,12 @@ class AtomicFileWriter {
 };
 
 namespace detail {
-/// Whether writers use files without a name where the file system has them;
-/// on unless a test turns it off, to reach the named temporary files that
-/// other file systems get.
-void allowAnonymousFiles(bool allowed) noexcept;
+/// How writers put pages in place: files without a name linked by their
+/// descriptor where the process may (it falls back by itself), or through
+/// /proc, or named temporary files only, as file systems without anonymous
+/// files get. For the tests, to reach each way on any machine.
+enum class FileLinking { ByDescriptor, ThroughProc, NamedFilesOnly };
+void useFileLinking(FileLinking linking) noexcept;
 } // namespace detail
 
 } // namespace tervanil

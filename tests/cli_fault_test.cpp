@@ -354,6 +354,29 @@ TEST(LongPaths, DashCIntoADeepFolder) {
     ::close(dirFd);
 }
 
+// A user without privileges gets pages linked into place and an existing page
+// replaced whole, by whichever way the system lets such a user link files.
+TEST(Unprivileged, PagesAreLinkedIntoPlace) {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "not root: every run of these tests writes pages without privilege";
+    TempFolder folder;
+    folder.write("a.sgf", record);
+    folder.write("b.sgf", record);
+    std::filesystem::create_directory(folder.root() / "TervanilOB");
+    folder.write("TervanilOB/a.htm", "old page");
+    constexpr const char* nobody = "65534";
+    ASSERT_TRUE(
+        tool("/usr/bin/chown", {"-R", std::string(nobody) + ":" + nobody, folder.root().native()}));
+    const ProcessResult run = runProcess("/usr/bin/setpriv",
+                                         {"--reuid", nobody, "--regid", nobody, "--clear-groups",
+                                          "--inh-caps=-all", TERVANIL_CLI_PATH},
+                                         folder.root());
+    expectCompletedRun(run, 2);
+    EXPECT_NE(folder.read("TervanilOB/a.htm"), "old page");
+    EXPECT_NE(folder.read("TervanilOB/a.htm").find("GM[1]"), std::string::npos);
+    EXPECT_EQ(folder.names("TervanilOB"), (std::vector<std::string>{"a.htm", "b.htm"}));
+}
+
 // Whether process `pid` has a page in flight in `output`: a temporary file
 // there, or an open file without a name in it (shown "(deleted)" in /proc).
 bool pageInFlight(pid_t pid, const std::filesystem::path& output) {

@@ -36,7 +36,7 @@ TEST(TemporaryFiles, TooLongAPathIsRefused) {
 // Where the file system has no files without a name, a writer in flight
 // is known by its temporary file until it commits or is dropped.
 TEST(TemporaryFiles, AtomicWriterNotesItsFileUntilDone) {
-    detail::allowAnonymousFiles(false);
+    detail::useFileLinking(detail::FileLinking::NamedFilesOnly);
     TempFolder folder;
     {
         AtomicFileWriter inFlight(folder.path("page.htm"), "page.htm");
@@ -55,14 +55,20 @@ TEST(TemporaryFiles, AtomicWriterNotesItsFileUntilDone) {
     committed.commit();
     removeTemporaryFiles();
     detail::allowTemporaryFilesAgain();
-    detail::allowAnonymousFiles(true);
+    detail::useFileLinking(detail::FileLinking::ByDescriptor);
     EXPECT_EQ(folder.read("page.htm"), "whole");
 }
 
 // A file without a name shows nowhere until its commit: a new page is linked
 // into place, an existing one replaced whole, and a writer dropped or ended by
 // a signal's removal leaves nothing.
-TEST(TemporaryFiles, AnonymousFileShowsOnlyOnceCommitted) {
+class AnonymousFile : public testing::TestWithParam<detail::FileLinking> {
+  protected:
+    void SetUp() override { detail::useFileLinking(GetParam()); }
+    void TearDown() override { detail::useFileLinking(detail::FileLinking::ByDescriptor); }
+};
+
+TEST_P(AnonymousFile, ShowsOnlyOnceCommitted) {
     TempFolder folder;
     folder.write("old.htm", "old");
     {
@@ -84,6 +90,14 @@ TEST(TemporaryFiles, AnonymousFileShowsOnlyOnceCommitted) {
     EXPECT_EQ(folder.read("new.htm"), "new");
     EXPECT_EQ(folder.read("old.htm"), "replaced");
 }
+
+INSTANTIATE_TEST_SUITE_P(Linked, AnonymousFile,
+                         testing::Values(detail::FileLinking::ByDescriptor,
+                                         detail::FileLinking::ThroughProc),
+                         [](const auto& info) {
+                             return info.param == detail::FileLinking::ByDescriptor ? "ByDescriptor"
+                                                                                    : "ThroughProc";
+                         });
 
 } // namespace
 } // namespace tervanil
