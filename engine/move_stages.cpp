@@ -93,7 +93,7 @@ void LineBreakDropper::feed(std::string_view bytes) {
         // A block read by its masks as far as they go; the byte where they
         // stop is read by itself.
         if (i + ByteBlock::size < size && m_scanner.mode() != SgfScanner::Mode::ByteDue) {
-            if (const size_t read = dropInBlock(bytes, i, runStart)) {
+            if (const size_t read = dropInBlocks(bytes, i, runStart)) {
                 i += read;
                 continue;
             }
@@ -162,27 +162,34 @@ void LineBreakDropper::feed(std::string_view bytes) {
         m_out.handTo(m_next);
 }
 
-// Reads the block of bytes from `at` by its masks as far as they tell where the
-// values are, and drops the line breaks outside them there; returns the bytes
-// read. The byte after the block must be there, for a CR at the block's end.
-size_t LineBreakDropper::dropInBlock(std::string_view bytes, size_t at, size_t& runStart) {
-    const bool inValue = m_scanner.mode() == SgfScanner::Mode::InValue;
-    const SgfBlock block(bytes.data() + at, inValue, m_hasLeadBytes);
-    if (block.readable == 0)
-        return 0;
-    // A line break outside values: a lone LF, or a CR with its LF. The byte
-    // after the bytes read is no LF when it lies in the block.
-    const std::uint64_t lf = block.outside('\n');
-    const std::uint64_t lfAfter =
-        (lf >> 1) | (std::uint64_t{bytes[at + ByteBlock::size] == '\n'} << (ByteBlock::size - 1));
-    for (std::uint64_t dropped = lf | (block.outside('\r') & lfAfter); dropped != 0;
-         dropped &= dropped - 1) {
-        const size_t drop = at + static_cast<size_t>(std::countr_zero(dropped));
-        m_out.copy(bytes.data() + runStart, drop - runStart, bytes.size() - runStart);
-        runStart = drop + 1;
+// Reads blocks of bytes from `at` on by their masks, as far as they tell where
+// the values are, and drops the line breaks outside them there; returns the
+// bytes read. The byte after each block must be there, for a CR at its end.
+size_t LineBreakDropper::dropInBlocks(std::string_view bytes, size_t at, size_t& runStart) {
+    bool inValue = m_scanner.mode() == SgfScanner::Mode::InValue;
+    const size_t from = at;
+    while (at + ByteBlock::size < bytes.size()) {
+        const SgfBlock block(bytes.data() + at, inValue, m_hasLeadBytes);
+        // A line break outside values: a lone LF, or a CR with its LF. The
+        // byte after the bytes read is no LF when it lies in the block.
+        const std::uint64_t lf = block.outside('\n');
+        const std::uint64_t lfAfter =
+            (lf >> 1) |
+            (std::uint64_t{bytes[at + ByteBlock::size] == '\n'} << (ByteBlock::size - 1));
+        for (std::uint64_t dropped = lf | (block.outside('\r') & lfAfter); dropped != 0;
+             dropped &= dropped - 1) {
+            const size_t drop = at + static_cast<size_t>(std::countr_zero(dropped));
+            m_out.copy(bytes.data() + runStart, drop - runStart, bytes.size() - runStart);
+            runStart = drop + 1;
+        }
+        inValue = block.insideAfter(block.readable, inValue);
+        at += block.readable;
+        if (block.readable < ByteBlock::size)
+            break;
     }
-    m_scanner.resume(block.insideAfter(block.readable, inValue));
-    return block.readable;
+    if (at > from)
+        m_scanner.resume(inValue);
+    return at - from;
 }
 
 void LineBreakDropper::finish() {

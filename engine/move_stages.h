@@ -27,7 +27,7 @@ class LineBreakDropper : public ByteSink {
     void finish() override;
 
   private:
-    size_t dropInBlock(std::string_view bytes, size_t at, size_t& runStart);
+    size_t dropInBlocks(std::string_view bytes, size_t at, size_t& runStart);
 
     SgfScanner m_scanner;
     ByteSet m_outsideStops; // line breaks and what changes the scanner's state
