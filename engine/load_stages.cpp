@@ -83,7 +83,7 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     };
     for (;;) {
         if (i + ByteBlock::size <= size) {
-            if (const size_t read = normaliseBlock(bytes, i, runStart)) {
+            if (const size_t read = normaliseBlocks(bytes, i, runStart)) {
                 i += read;
                 continue;
             }
@@ -123,27 +123,32 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
         m_next.feed(m_out.text());
 }
 
-// Reads the block of bytes from `at` by its masks as far as they settle every
-// byte, and makes each lone CR or LF there a CR LF; returns the bytes read.
-// They end before a CR at the block's end, whose LF the block does not show,
-// and, where the code page has lead bytes, before the first byte of 0x80 and
-// above. The block must start between characters, past the LF of any CR
-// before it.
-size_t LineBreakNormaliser::normaliseBlock(std::string_view bytes, size_t at, size_t& runStart) {
-    const ByteBlock block(bytes.data() + at);
-    const std::uint64_t cr = block.mask('\r'), lf = block.mask('\n');
-    std::uint64_t stops = cr & (std::uint64_t{1} << (ByteBlock::size - 1));
-    if (m_hasLeadBytes)
-        stops |= block.high();
-    const size_t read = ByteBlock::before(stops);
-    std::uint64_t lone = ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) & ByteBlock::first(read);
-    for (; lone != 0; lone &= lone - 1) {
-        const size_t lineBreak = at + static_cast<size_t>(std::countr_zero(lone));
-        m_out.copy(bytes.data() + runStart, lineBreak - runStart, bytes.size() - runStart);
-        m_out.add("\r\n");
-        runStart = lineBreak + 1;
+// Reads blocks of bytes from `at` on by their masks, as far as they settle
+// every byte, and makes each lone CR or LF there a CR LF; returns the bytes
+// read. A block ends before a CR at its end, whose LF it does not show: the
+// next one starts there. The blocks end before the first byte of 0x80 and
+// above where the code page has lead bytes. They must start between
+// characters, past the LF of any CR before them.
+size_t LineBreakNormaliser::normaliseBlocks(std::string_view bytes, size_t at, size_t& runStart) {
+    const size_t from = at;
+    while (at + ByteBlock::size <= bytes.size()) {
+        const ByteBlock block(bytes.data() + at);
+        const std::uint64_t cr = block.mask('\r'), lf = block.mask('\n');
+        const std::uint64_t leadStops = m_hasLeadBytes ? block.high() : 0;
+        const size_t read =
+            ByteBlock::before(leadStops | (cr & (std::uint64_t{1} << (ByteBlock::size - 1))));
+        std::uint64_t lone = ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) & ByteBlock::first(read);
+        for (; lone != 0; lone &= lone - 1) {
+            const size_t lineBreak = at + static_cast<size_t>(std::countr_zero(lone));
+            m_out.copy(bytes.data() + runStart, lineBreak - runStart, bytes.size() - runStart);
+            m_out.add("\r\n");
+            runStart = lineBreak + 1;
+        }
+        at += read;
+        if (read < ByteBlock::size && ((leadStops >> read) & 1) != 0)
+            break;
     }
-    return read;
+    return at - from;
 }
 
 void LineBreakNormaliser::finish() {

@@ -37,7 +37,7 @@ class LineBreakNormaliser : public ByteSink {
     void finish() override;
 
   private:
-    size_t normaliseBlock(std::string_view bytes, size_t at, size_t& runStart);
+    size_t normaliseBlocks(std::string_view bytes, size_t at, size_t& runStart);
 
     ByteSet m_stops; // CR, LF and lead bytes
     bool m_hasLeadBytes;
