@@ -21,14 +21,15 @@ class ChunkOutput {
         m_size = 0;
     }
 
-    /// Adds the `count` bytes at `from`, where `readable` bytes can be read.
-    void copy(const char* from, size_t count, size_t readable) {
-        char* to = m_buffer.data() + m_size;
+    /// Adds the bytes of `text` from `from` up to `to`.
+    void copyRun(std::string_view text, size_t from, size_t to) {
+        char* out = m_buffer.data() + m_size;
+        const size_t count = to - from;
         // The bytes copied past the run are overwritten by what follows.
-        if (count <= slack && readable >= slack)
-            std::memcpy(to, from, slack);
+        if (count <= slack && text.size() - from >= slack)
+            std::memcpy(out, text.data() + from, slack);
         else
-            std::memcpy(to, from, count);
+            std::memcpy(out, text.data() + from, count);
         m_size += count;
     }
 

@@ -74,36 +74,31 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     // Bytes go on in runs; only a lone CR or LF breaks a run.
     size_t runStart = 0;
     const size_t size = bytes.size();
-    const auto keepRun = [&](size_t to) {
-        m_out.copy(bytes.data() + runStart, to - runStart, size - runStart);
-    };
     LineBreakFinder breaks(bytes);
     const auto nextStop = [&](size_t from) {
         return m_hasLeadBytes ? m_stops.find(bytes, from) : breaks.next(from);
     };
     for (;;) {
-        if (i + ByteBlock::size <= size) {
-            if (const size_t read = normaliseBlocks(bytes, i, runStart)) {
-                i += read;
-                continue;
-            }
+        if (const size_t read = normaliseBlocks(bytes, i, runStart)) {
+            i += read;
+            continue;
         }
         if ((i = nextStop(i)) >= size)
             break;
         const char c = bytes[i];
         if (c == '\n') {
-            keepRun(i);
+            m_out.copyRun(bytes, runStart, i);
             m_out.add("\r\n");
             runStart = ++i;
         } else if (c == '\r') {
             if (i + 1 == size) {
-                keepRun(i);
+                m_out.copyRun(bytes, runStart, i);
                 m_crPending = true;
                 runStart = ++i;
             } else if (bytes[i + 1] == '\n') {
                 i += 2;
             } else {
-                keepRun(i);
+                m_out.copyRun(bytes, runStart, i);
                 m_out.add("\r\n");
                 runStart = ++i;
             }
@@ -118,7 +113,7 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
         m_next.feed(bytes);
         return;
     }
-    keepRun(size);
+    m_out.copyRun(bytes, runStart, size);
     if (!m_out.empty())
         m_next.feed(m_out.text());
 }
@@ -140,7 +135,7 @@ size_t LineBreakNormaliser::normaliseBlocks(std::string_view bytes, size_t at, s
         std::uint64_t lone = ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) & ByteBlock::first(read);
         for (; lone != 0; lone &= lone - 1) {
             const size_t lineBreak = at + static_cast<size_t>(std::countr_zero(lone));
-            m_out.copy(bytes.data() + runStart, lineBreak - runStart, bytes.size() - runStart);
+            m_out.copyRun(bytes, runStart, lineBreak);
             m_out.add("\r\n");
             runStart = lineBreak + 1;
         }

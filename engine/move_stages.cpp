@@ -74,9 +74,6 @@ int sixByteMovesInARow(const char* bytes) {
 
 void LineBreakDropper::feed(std::string_view bytes) {
     m_out.start(bytes.size() + 1); // a CR held back from the last chunk
-    const auto keepRun = [&](size_t from, size_t to) {
-        m_out.copy(bytes.data() + from, to - from, bytes.size() - from);
-    };
     size_t runStart = 0;
     size_t i = 0;
     if (m_crPending) {
@@ -90,9 +87,9 @@ void LineBreakDropper::feed(std::string_view bytes) {
     }
     const size_t size = bytes.size();
     while (i < size) {
-        // A block read by its masks as far as they go; the byte where they
+        // Blocks read by their masks as far as they go; the byte where they
         // stop is read by itself.
-        if (i + ByteBlock::size < size && m_scanner.mode() != SgfScanner::Mode::ByteDue) {
+        if (m_scanner.mode() != SgfScanner::Mode::ByteDue) {
             if (const size_t read = dropInBlocks(bytes, i, runStart)) {
                 i += read;
                 continue;
@@ -136,19 +133,19 @@ void LineBreakDropper::feed(std::string_view bytes) {
         }
         if (m_scanner.atOutsideBoundary()) {
             if (c == '\n') {
-                keepRun(runStart, i);
+                m_out.copyRun(bytes, runStart, i);
                 runStart = ++i;
                 continue;
             }
             if (c == '\r') {
                 if (i + 1 == size) {
-                    keepRun(runStart, i);
+                    m_out.copyRun(bytes, runStart, i);
                     m_crPending = true;
                     runStart = size;
                     break;
                 }
                 if (bytes[i + 1] == '\n') {
-                    keepRun(runStart, i);
+                    m_out.copyRun(bytes, runStart, i);
                     runStart = i += 2;
                     continue;
                 }
@@ -157,7 +154,7 @@ void LineBreakDropper::feed(std::string_view bytes) {
         m_scanner.step(static_cast<unsigned char>(c));
         ++i;
     }
-    keepRun(runStart, size);
+    m_out.copyRun(bytes, runStart, size);
     if (!m_out.empty())
         m_out.handTo(m_next);
 }
@@ -179,7 +176,7 @@ size_t LineBreakDropper::dropInBlocks(std::string_view bytes, size_t at, size_t&
         for (std::uint64_t dropped = lf | (block.outside('\r') & lfAfter); dropped != 0;
              dropped &= dropped - 1) {
             const size_t drop = at + static_cast<size_t>(std::countr_zero(dropped));
-            m_out.copy(bytes.data() + runStart, drop - runStart, bytes.size() - runStart);
+            m_out.copyRun(bytes, runStart, drop);
             runStart = drop + 1;
         }
         inValue = block.insideAfter(block.readable, inValue);
@@ -236,7 +233,7 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
     };
     while (i < size) {
         if (m_breakBefore == m_count && !m_breakWritten) {
-            m_out.copy(bytes.data() + runStart, i - runStart, size - runStart);
+            m_out.copyRun(bytes, runStart, i);
             m_out.add("\r\n");
             m_breakWritten = true;
             runStart = i;
@@ -272,13 +269,8 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
                 m_counted += moves - (scanEnds ? 1 : 0);
                 m_scanEnded = scanEnds;
                 passOver(runEnd);
-                if (m_counted == nodesPerLine) {
-                    // The spot behind the tenth's "]" is safe: the break goes there.
-                    m_counted = 0;
-                    m_examineFrom = m_count - probeOffset + skippedAfterBreak;
-                    m_breakBefore = m_count;
-                    m_breakWritten = false;
-                }
+                if (m_counted == nodesPerLine)
+                    endLineBehindMove(m_count - probeOffset);
                 continue;
             }
             do {
@@ -291,11 +283,7 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
                     break;
                 }
                 if (++m_counted == nodesPerLine) {
-                    // The spot behind the "]" is safe: the break goes there.
-                    m_counted = 0;
-                    m_examineFrom = node + skippedAfterBreak;
-                    m_breakBefore = node + probeOffset;
-                    m_breakWritten = false;
+                    endLineBehindMove(node);
                     break;
                 }
             } while (i + probeOffset < size && bytes[i] == ';' && isSixByteMove(bytes, i));
@@ -313,8 +301,17 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
         m_scanner.step(static_cast<unsigned char>(bytes[i]));
         passOver(i + 1);
     }
-    m_out.copy(bytes.data() + runStart, i - runStart, size - runStart);
+    m_out.copyRun(bytes, runStart, i);
     return i;
+}
+
+// The six-byte move at `node` was the tenth: the spot behind its "]" is safe,
+// and the break goes there.
+void Reflow::endLineBehindMove(size_t node) {
+    m_counted = 0;
+    m_examineFrom = node + skippedAfterBreak;
+    m_breakBefore = node + probeOffset;
+    m_breakWritten = false;
 }
 
 void Reflow::writeBreakIfDue() {

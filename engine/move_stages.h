@@ -72,6 +72,7 @@ class Reflow : public ByteSink {
     bool canSkim() const;
     size_t skim(std::string_view bytes, size_t from);
     void read(char c);
+    void endLineBehindMove(size_t node);
     void writeBreakIfDue();
     void decide(size_t node, bool atEnd);
     std::optional<size_t> breakAhead(size_t node, bool atEnd) const;
