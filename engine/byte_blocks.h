@@ -44,6 +44,19 @@ class ByteBlock {
 #endif
     }
 
+    /// Whether any byte is `c`: cheaper than its mask, for bytes that are rare.
+    bool has(char c) const {
+#if defined(__SSE2__)
+        const __m128i wanted = _mm_set1_epi8(c);
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(m_parts[0], wanted), _mm_cmpeq_epi8(m_parts[1], wanted)),
+            _mm_or_si128(_mm_cmpeq_epi8(m_parts[2], wanted), _mm_cmpeq_epi8(m_parts[3], wanted)));
+        return _mm_movemask_epi8(found) != 0;
+#else
+        return mask(c) != 0;
+#endif
+    }
+
     /// The bytes of 0x80 and above: any lead byte of a code page is one.
     std::uint64_t high() const {
 #if defined(__SSE2__)
@@ -82,8 +95,9 @@ class ByteBlock {
 
   private:
 #if defined(__SSE2__)
+    // The mask of 16 bytes has 16 bits: no need to cut it to them.
     static std::uint64_t partMask(__m128i bytes) {
-        return static_cast<std::uint16_t>(_mm_movemask_epi8(bytes));
+        return static_cast<unsigned>(_mm_movemask_epi8(bytes));
     }
     __m128i m_parts[4];
 #else
@@ -110,7 +124,9 @@ struct SgfBlock {
         // Each bracket flips the state: right where a "[" leaves the text
         // inside and a "]" outside. A "\" flips nothing, so the state after it
         // is the one it was read in.
-        std::uint64_t stops = (open & ~inside) | (close & inside) | (bytes.mask('\\') & inside);
+        std::uint64_t stops = (open & ~inside) | (close & inside);
+        if (bytes.has('\\'))
+            stops |= bytes.mask('\\') & inside;
         if (leadBytes)
             stops |= bytes.high();
         readable = ByteBlock::before(stops);

@@ -1,8 +1,8 @@
 #pragma once
 // A stage's output for one chunk, made of runs of its input and a few bytes of
 // its own. The buffer stays from chunk to chunk, so a long record costs no
-// fresh memory for it, and a short run is copied as one fixed block, without
-// a call to the library for each.
+// fresh memory for it, and a short run is copied in fixed blocks, without a
+// call to the library for each.
 
 #include "byte_sink.h"
 
@@ -25,11 +25,15 @@ class ChunkOutput {
     void copyRun(std::string_view text, size_t from, size_t to) {
         char* out = m_buffer.data() + m_size;
         const size_t count = to - from;
-        // The bytes copied past the run are overwritten by what follows.
-        if (count <= slack && text.size() - from >= slack)
-            std::memcpy(out, text.data() + from, slack);
-        else
+        // A run of a few blocks is copied in whole blocks where the text has
+        // the bytes: those copied past the run are overwritten by what follows.
+        const size_t blocks = (count + slack - 1) / slack;
+        if (blocks <= blocksCopiedInline && text.size() - from >= blocks * slack) {
+            for (size_t done = 0; done < count; done += slack)
+                std::memcpy(out + done, text.data() + from + done, slack);
+        } else {
             std::memcpy(out, text.data() + from, count);
+        }
         m_size += count;
     }
 
@@ -50,6 +54,7 @@ class ChunkOutput {
 
   private:
     static constexpr size_t slack = 64;
+    static constexpr size_t blocksCopiedInline = 4;
     std::string m_buffer;
     size_t m_size = 0;
 };

@@ -161,27 +161,30 @@ void LineBreakDropper::feed(std::string_view bytes) {
 
 // Reads blocks of bytes from `at` on by their masks, as far as they tell where
 // the values are, and drops the line breaks outside them there; returns the
-// bytes read. The byte after each block must be there, for a CR at its end.
+// bytes read. A block ends before a CR at its end, whose LF it does not show:
+// the next one starts there. A CR right before `at` is none of theirs: the
+// caller has dealt with it.
 size_t LineBreakDropper::dropInBlocks(std::string_view bytes, size_t at, size_t& runStart) {
     bool inValue = m_scanner.mode() == SgfScanner::Mode::InValue;
     const size_t from = at;
-    while (at + ByteBlock::size < bytes.size()) {
+    while (at + ByteBlock::size <= bytes.size()) {
         const SgfBlock block(bytes.data() + at, inValue, m_hasLeadBytes);
-        // A line break outside values: a lone LF, or a CR with its LF. The
-        // byte after the bytes read is no LF when it lies in the block.
-        const std::uint64_t lf = block.outside('\n');
-        const std::uint64_t lfAfter =
-            (lf >> 1) |
-            (std::uint64_t{bytes[at + ByteBlock::size] == '\n'} << (ByteBlock::size - 1));
-        for (std::uint64_t dropped = lf | (block.outside('\r') & lfAfter); dropped != 0;
-             dropped &= dropped - 1) {
-            const size_t drop = at + static_cast<size_t>(std::countr_zero(dropped));
-            m_out.copyRun(bytes, runStart, drop);
+        const size_t read = bytes[at + ByteBlock::size - 1] == '\r'
+                                ? std::min(block.readable, ByteBlock::size - 1)
+                                : block.readable;
+        // An LF outside values is dropped, and with it a CR right before it,
+        // which then stands outside values too, among the bytes read.
+        for (std::uint64_t lf = block.outside('\n') & ByteBlock::first(read); lf != 0;
+             lf &= lf - 1) {
+            const size_t drop = at + static_cast<size_t>(std::countr_zero(lf));
+            const bool pair = drop > at && bytes[drop - 1] == '\r';
+            m_out.copyRun(bytes, runStart, pair ? drop - 1 : drop);
             runStart = drop + 1;
         }
-        inValue = block.insideAfter(block.readable, inValue);
-        at += block.readable;
-        if (block.readable < ByteBlock::size)
+        inValue = block.insideAfter(read, inValue);
+        at += read;
+        // A stop among the bytes ends the blocks; a CR held back does not.
+        if (read == block.readable && read < ByteBlock::size)
             break;
     }
     if (at > from)
