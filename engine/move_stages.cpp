@@ -57,8 +57,9 @@ int sixByteMovesInARow(const char* bytes) {
         const __m128i chunk = load(bytes);
         const __m128i clamped =
             _mm_min_epu8(_mm_max_epu8(chunk, load(lanes.lowest)), load(lanes.highest));
-        fitting |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-                       _mm_movemask_epi8(_mm_cmpeq_epi8(clamped, chunk))))
+        // The mask of 16 bytes has 16 bits: no need to cut it to them.
+        fitting |= static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, chunk))))
                    << (16 * part);
     }
 #else
