@@ -57,6 +57,34 @@ class ByteBlock {
 #endif
     }
 
+    /// Whether the bytes that are `c` here are just those that are `d` in
+    /// `other`: for a block read one byte further on, whether each `c` comes
+    /// right after a `d`, and each `d` before a `c`.
+    bool sameWhere(char c, const ByteBlock& other, char d) const {
+#if defined(__SSE2__)
+        const __m128i here = _mm_set1_epi8(c), there = _mm_set1_epi8(d);
+        __m128i differing = _mm_setzero_si128();
+        for (int part = 0; part < 4; ++part)
+            differing =
+                _mm_or_si128(differing, _mm_xor_si128(_mm_cmpeq_epi8(m_parts[part], here),
+                                                      _mm_cmpeq_epi8(other.m_parts[part], there)));
+        return _mm_movemask_epi8(differing) == 0;
+#else
+        return mask(c) == other.mask(d);
+#endif
+    }
+
+    /// Whether any byte is of 0x80 and above.
+    bool anyHigh() const {
+#if defined(__SSE2__)
+        const __m128i all = _mm_or_si128(_mm_or_si128(m_parts[0], m_parts[1]),
+                                         _mm_or_si128(m_parts[2], m_parts[3]));
+        return _mm_movemask_epi8(all) != 0;
+#else
+        return high() != 0;
+#endif
+    }
+
     /// The bytes of 0x80 and above: any lead byte of a code page is one.
     std::uint64_t high() const {
 #if defined(__SSE2__)

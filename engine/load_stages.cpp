@@ -128,6 +128,14 @@ size_t LineBreakNormaliser::normaliseBlocks(std::string_view bytes, size_t at, s
     const size_t from = at;
     while (at + ByteBlock::size <= bytes.size()) {
         const ByteBlock block(bytes.data() + at);
+        // Most blocks hold CR LF pairs only, each LF right after a CR, as a
+        // look one byte back tells, where that byte was read here too.
+        if (at > from && bytes[at + ByteBlock::size - 1] != '\r' &&
+            !(m_hasLeadBytes && block.anyHigh()) &&
+            block.sameWhere('\n', ByteBlock(bytes.data() + at - 1), '\r')) {
+            at += ByteBlock::size;
+            continue;
+        }
         const std::uint64_t cr = block.mask('\r'), lf = block.mask('\n');
         const std::uint64_t leadStops = m_hasLeadBytes ? block.high() : 0;
         const size_t read =
