@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,6 +41,27 @@ class ByteBlock {
         std::uint64_t bits = 0;
         for (size_t i = 0; i < size; ++i)
             bits |= std::uint64_t{m_bytes[i] == c} << i;
+        return bits;
+#endif
+    }
+
+    /// The bytes equal to any of `chars`: cheaper than a mask for each.
+    std::uint64_t maskOfAny(std::string_view chars) const {
+#if defined(__SSE2__)
+        __m128i found[4] = {};
+        for (char c : chars) {
+            const __m128i wanted = _mm_set1_epi8(c);
+            for (int part = 0; part < 4; ++part)
+                found[part] = _mm_or_si128(found[part], _mm_cmpeq_epi8(m_parts[part], wanted));
+        }
+        std::uint64_t bits = 0;
+        for (int part = 0; part < 4; ++part)
+            bits |= partMask(found[part]) << (16 * part);
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (char c : chars)
+            bits |= mask(c);
         return bits;
 #endif
     }

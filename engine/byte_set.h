@@ -53,9 +53,9 @@ class ByteSet {
             const ByteBlock block(data + from);
             // Every member is listed or of 0x80 and above, though not every
             // such byte is a member.
-            std::uint64_t candidates = m_hasHighMembers ? block.high() : 0;
-            for (size_t k = 0; k < m_listedCount; ++k)
-                candidates |= block.mask(m_listed[k]);
+            std::uint64_t candidates = block.maskOfAny(listed());
+            if (m_hasHighMembers)
+                candidates |= block.high();
             for (; candidates != 0; candidates &= candidates - 1) {
                 const size_t at = from + static_cast<size_t>(std::countr_zero(candidates));
                 if (isMember(data[at]))
@@ -71,6 +71,7 @@ class ByteSet {
     static constexpr size_t nearBytes = 8;
 
     bool isMember(char c) const { return m_member[static_cast<unsigned char>(c)]; }
+    std::string_view listed() const { return {m_listed.data(), m_listedCount}; }
 
     std::array<bool, 256> m_member{};
     std::array<char, 4> m_listed{};

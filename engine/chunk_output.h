@@ -44,6 +44,9 @@ class ChunkOutput {
         m_size += bytes.size();
     }
 
+    /// The bytes that may still be added since `start`.
+    size_t room() const { return m_buffer.size() - slack - m_size; }
+
     std::string_view text() const { return {m_buffer.data(), m_size}; }
     /// Feeds the output to `next`, which may take the buffer.
     void handTo(ByteSink& next) {

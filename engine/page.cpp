@@ -1,42 +1,15 @@
 #include "page.h"
 
-#include <algorithm>
-#include <array>
+#include "byte_set.h"
 
 namespace tervanil {
 namespace {
 
-// Finds the bytes that HTML needs escaped (& " < >) in order. Each of the four
-// is looked for with memchr, the fastest scan the library has, and looked for
-// again only once passed, so the text is read four times over at most.
-class HtmlSpecialFinder {
-  public:
-    explicit HtmlSpecialFinder(std::string_view text) : m_text(text) {
-        for (size_t k = 0; k < specials.size(); ++k)
-            m_next[k] = find(k, 0);
-    }
-
-    /// The position of the first special byte at or after `from`, or the size.
-    size_t next(size_t from) {
-        size_t first = m_text.size();
-        for (size_t k = 0; k < specials.size(); ++k) {
-            if (m_next[k] < from)
-                m_next[k] = find(k, from);
-            first = std::min(first, m_next[k]);
-        }
-        return first;
-    }
-
-  private:
-    size_t find(size_t special, size_t from) const {
-        const size_t found = m_text.find(specials[special], from);
-        return found == std::string_view::npos ? m_text.size() : found;
-    }
-
-    static constexpr std::array<char, 4> specials{'&', '"', '<', '>'};
-    std::string_view m_text;
-    std::array<size_t, 4> m_next;
-};
+// The bytes that HTML needs escaped.
+const ByteSet& htmlSpecials() {
+    static const ByteSet specials("&\"<>", CodePage::SingleByte);
+    return specials;
+}
 
 std::string_view htmlReference(char special) {
     switch (special) {
@@ -51,24 +24,18 @@ std::string_view htmlReference(char special) {
     }
 }
 
-// Hands `text` HTML-escaped to `emit`, in runs between the escaped bytes, so
-// that a text without any goes on in one piece and is never copied.
-template <class Emit> void forEachHtmlEscapedPiece(std::string_view text, Emit&& emit) {
-    HtmlSpecialFinder specials(text);
-    size_t runStart = 0;
-    for (size_t i = specials.next(0); i < text.size(); i = specials.next(i + 1)) {
-        emit(text.substr(runStart, i - runStart));
-        emit(htmlReference(text[i]));
-        runStart = i + 1;
-    }
-    emit(text.substr(runStart));
-}
-
 } // namespace
 
 std::string htmlEscaped(std::string_view text) {
+    const ByteSet& specials = htmlSpecials();
     std::string out;
-    forEachHtmlEscapedPiece(text, [&out](std::string_view piece) { out.append(piece); });
+    size_t runStart = 0;
+    for (size_t i = specials.find(text, 0); i < text.size(); i = specials.find(text, i + 1)) {
+        out.append(text, runStart, i - runStart);
+        out.append(htmlReference(text[i]));
+        runStart = i + 1;
+    }
+    out.append(text, runStart);
     return out;
 }
 
@@ -104,10 +71,31 @@ std::string pageLinesAfterRecord(std::string_view block) {
 }
 
 void HtmlEscaper::feed(std::string_view bytes) {
-    forEachHtmlEscapedPiece(bytes, [this](std::string_view piece) {
-        if (!piece.empty())
-            m_next.feed(piece);
-    });
+    const ByteSet& specials = htmlSpecials();
+    size_t special = specials.find(bytes, 0);
+    // A chunk without any goes on as it came, without a copy.
+    if (special == bytes.size()) {
+        if (!bytes.empty())
+            m_next.feed(bytes);
+        return;
+    }
+    // The output has room for the rest of the chunk and some references; when
+    // that is used up, what is written goes on and the room is made again.
+    const auto makeRoom = [&](size_t from) { m_out.start(bytes.size() - from + referenceRoom); };
+    makeRoom(0);
+    size_t runStart = 0;
+    for (; special < bytes.size(); special = specials.find(bytes, special + 1)) {
+        const std::string_view reference = htmlReference(bytes[special]);
+        if (m_out.room() < bytes.size() - runStart + reference.size()) {
+            m_next.feed(m_out.text());
+            makeRoom(runStart);
+        }
+        m_out.copyRun(bytes, runStart, special);
+        m_out.add(reference);
+        runStart = special + 1;
+    }
+    m_out.copyRun(bytes, runStart, bytes.size());
+    m_next.feed(m_out.text());
 }
 
 PageAssembler::PageAssembler(std::string_view sourceName, const ConversionOptions& options,

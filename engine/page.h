@@ -3,6 +3,7 @@
 // escaping of everything put into them.
 
 #include "byte_sink.h"
+#include "chunk_output.h"
 #include "code_page.h"
 #include "options.h"
 #include "run_events.h"
@@ -55,7 +56,8 @@ std::string pageLinesBeforeRecord(std::string_view sourceName, const ConversionO
 std::string pageLinesAfterRecord(std::string_view block = {});
 
 /// HTML-escapes a stream: & " < > become character references, all else goes
-/// on unchanged, in runs between the escaped bytes.
+/// on unchanged. A chunk with any of them goes on as one piece, so that the
+/// page's writer is not handed the runs between them one by one.
 class HtmlEscaper : public ByteSink {
   public:
     explicit HtmlEscaper(ByteSink& next) : m_next(next) {}
@@ -63,7 +65,9 @@ class HtmlEscaper : public ByteSink {
     void finish() override { m_next.finish(); }
 
   private:
+    static constexpr size_t referenceRoom = 4096;
     ByteSink& m_next;
+    ChunkOutput m_out;
 };
 
 /// The last stage of a page: the record, already escaped, goes out between

@@ -164,5 +164,16 @@ TEST(HtmlEscaperStage, EscapesTheFourBytesAcrossChunks) {
     EXPECT_EQ(through(make, "a&b\"c<d>e"), "a&amp;b&quot;c&lt;d&gt;e");
 }
 
+// A chunk dense with bytes to escape grows to several times its size, beyond
+// the room the stage makes at first.
+TEST(HtmlEscaperStage, AChunkOfManyReferencesComesOutWhole) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += i % 7 == 0 ? "move " : "\"&<>";
+    const auto make = [](ByteSink& next) { return std::make_unique<HtmlEscaper>(next); };
+    EXPECT_EQ(through(make, text), htmlEscaped(text));
+    EXPECT_EQ(htmlEscaped("\"&<>"), "&quot;&amp;&lt;&gt;");
+}
+
 } // namespace
 } // namespace tervanil
