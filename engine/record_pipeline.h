@@ -61,7 +61,7 @@ class AddOnsTap : public ByteSink {
 
 /// Hands the rework's output to a thread of its own, which runs the reflow
 /// and the stages after it: a large record then keeps both cores busy. Chunks
-/// are copied and queued, a few at most. A failure on the other side comes
+/// are handed over and queued, sixteen at most. A failure on the other side comes
 /// back at the next `send` or at `finishAndWait`.
 class ThreadHandoff : public StageHandoff {
   public:
@@ -88,7 +88,10 @@ class ThreadHandoff : public StageHandoff {
         bool end = false;
     };
     std::string spareBuffer();
-    static constexpr size_t queueLimit = 4;
+    // Chunks queued at most: enough that a thread held up for a moment, by
+    // the system or by a stretch of harder text, leaves the other its work,
+    // at a few megabytes whatever the record's size.
+    static constexpr size_t queueLimit = 16;
 
     void push(Item item);
     void work();
