@@ -32,11 +32,7 @@ class ByteBlock {
     /// The bytes equal to `c`.
     std::uint64_t mask(char c) const {
 #if defined(__SSE2__)
-        const __m128i wanted = _mm_set1_epi8(c);
-        std::uint64_t bits = 0;
-        for (int part = 0; part < 4; ++part)
-            bits |= partMask(_mm_cmpeq_epi8(m_parts[part], wanted)) << (16 * part);
-        return bits;
+        return joined(equalTo(c));
 #else
         std::uint64_t bits = 0;
         for (size_t i = 0; i < size; ++i)
@@ -48,16 +44,13 @@ class ByteBlock {
     /// The bytes equal to any of `chars`: cheaper than a mask for each.
     std::uint64_t maskOfAny(std::string_view chars) const {
 #if defined(__SSE2__)
-        __m128i found[4] = {};
+        Parts found{};
         for (char c : chars) {
-            const __m128i wanted = _mm_set1_epi8(c);
+            const Parts equal = equalTo(c);
             for (int part = 0; part < 4; ++part)
-                found[part] = _mm_or_si128(found[part], _mm_cmpeq_epi8(m_parts[part], wanted));
+                found[part] = _mm_or_si128(found[part], equal[part]);
         }
-        std::uint64_t bits = 0;
-        for (int part = 0; part < 4; ++part)
-            bits |= partMask(found[part]) << (16 * part);
-        return bits;
+        return joined(found);
 #else
         std::uint64_t bits = 0;
         for (char c : chars)
@@ -69,11 +62,7 @@ class ByteBlock {
     /// Whether any byte is `c`: cheaper than its mask, for bytes that are rare.
     bool has(char c) const {
 #if defined(__SSE2__)
-        const __m128i wanted = _mm_set1_epi8(c);
-        const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(m_parts[0], wanted), _mm_cmpeq_epi8(m_parts[1], wanted)),
-            _mm_or_si128(_mm_cmpeq_epi8(m_parts[2], wanted), _mm_cmpeq_epi8(m_parts[3], wanted)));
-        return _mm_movemask_epi8(found) != 0;
+        return anySet(equalTo(c));
 #else
         return mask(c) != 0;
 #endif
@@ -84,13 +73,11 @@ class ByteBlock {
     /// right after a `d`, and each `d` before a `c`.
     bool sameWhere(char c, const ByteBlock& other, char d) const {
 #if defined(__SSE2__)
-        const __m128i here = _mm_set1_epi8(c), there = _mm_set1_epi8(d);
-        __m128i differing = _mm_setzero_si128();
+        const Parts here = equalTo(c), there = other.equalTo(d);
+        Parts differing;
         for (int part = 0; part < 4; ++part)
-            differing =
-                _mm_or_si128(differing, _mm_xor_si128(_mm_cmpeq_epi8(m_parts[part], here),
-                                                      _mm_cmpeq_epi8(other.m_parts[part], there)));
-        return _mm_movemask_epi8(differing) == 0;
+            differing[part] = _mm_xor_si128(here[part], there[part]);
+        return !anySet(differing);
 #else
         return mask(c) == other.mask(d);
 #endif
@@ -99,9 +86,7 @@ class ByteBlock {
     /// Whether any byte is of 0x80 and above.
     bool anyHigh() const {
 #if defined(__SSE2__)
-        const __m128i all = _mm_or_si128(_mm_or_si128(m_parts[0], m_parts[1]),
-                                         _mm_or_si128(m_parts[2], m_parts[3]));
-        return _mm_movemask_epi8(all) != 0;
+        return anySet(m_parts);
 #else
         return high() != 0;
 #endif
@@ -110,10 +95,7 @@ class ByteBlock {
     /// The bytes of 0x80 and above: any lead byte of a code page is one.
     std::uint64_t high() const {
 #if defined(__SSE2__)
-        std::uint64_t bits = 0;
-        for (int part = 0; part < 4; ++part)
-            bits |= partMask(m_parts[part]) << (16 * part);
-        return bits;
+        return joined(m_parts);
 #else
         std::uint64_t bits = 0;
         for (size_t i = 0; i < size; ++i)
@@ -145,11 +127,37 @@ class ByteBlock {
 
   private:
 #if defined(__SSE2__)
-    // The mask of 16 bytes has 16 bits: no need to cut it to them.
-    static std::uint64_t partMask(__m128i bytes) {
-        return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    // The block in four parts of 16 bytes; a byte's top bit is its bit in a mask.
+    struct Parts {
+        __m128i part[4];
+        __m128i& operator[](int i) { return part[i]; }
+        const __m128i& operator[](int i) const { return part[i]; }
+    };
+
+    Parts equalTo(char c) const {
+        const __m128i wanted = _mm_set1_epi8(c);
+        Parts equal;
+        for (int part = 0; part < 4; ++part)
+            equal[part] = _mm_cmpeq_epi8(m_parts[part], wanted);
+        return equal;
     }
-    __m128i m_parts[4];
+
+    static std::uint64_t joined(const Parts& parts) {
+        std::uint64_t bits = 0;
+        // The mask of 16 bytes has 16 bits: no need to cut it to them.
+        for (int part = 0; part < 4; ++part)
+            bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(parts[part]))}
+                    << (16 * part);
+        return bits;
+    }
+
+    static bool anySet(const Parts& parts) {
+        const __m128i all =
+            _mm_or_si128(_mm_or_si128(parts[0], parts[1]), _mm_or_si128(parts[2], parts[3]));
+        return _mm_movemask_epi8(all) != 0;
+    }
+
+    Parts m_parts;
 #else
     const char* m_bytes;
 #endif
