@@ -41,20 +41,41 @@ class ByteBlock {
 #endif
     }
 
-    /// The bytes equal to any of `chars`: cheaper than a mask for each.
-    std::uint64_t maskOfAny(std::string_view chars) const {
+    /// Up to four byte values to look for in many blocks, made ready once.
+    class AnyOf {
+      public:
+        explicit AnyOf(std::string_view chars) : m_count(chars.size() < 4 ? chars.size() : 4) {
+            for (size_t k = 0; k < m_count; ++k)
+#if defined(__SSE2__)
+                m_wanted[k] = _mm_set1_epi8(chars[k]);
+#else
+                m_wanted[k] = chars[k];
+#endif
+        }
+
+      private:
+        friend class ByteBlock;
+#if defined(__SSE2__)
+        __m128i m_wanted[4]{};
+#else
+        char m_wanted[4]{};
+#endif
+        size_t m_count;
+    };
+
+    /// The bytes equal to any of the values of `any`: cheaper than a mask for each.
+    std::uint64_t mask(const AnyOf& any) const {
 #if defined(__SSE2__)
         Parts found{};
-        for (char c : chars) {
-            const Parts equal = equalTo(c);
+        for (size_t k = 0; k < any.m_count; ++k)
             for (int part = 0; part < 4; ++part)
-                found[part] = _mm_or_si128(found[part], equal[part]);
-        }
+                found[part] =
+                    _mm_or_si128(found[part], _mm_cmpeq_epi8(m_parts[part], any.m_wanted[k]));
         return joined(found);
 #else
         std::uint64_t bits = 0;
-        for (char c : chars)
-            bits |= mask(c);
+        for (size_t k = 0; k < any.m_count; ++k)
+            bits |= mask(any.m_wanted[k]);
         return bits;
 #endif
     }

@@ -24,12 +24,10 @@ constexpr bool leadBytesAreHigh() {
 class ByteSet {
   public:
     /// The bytes of `bytes` (four at most), and the lead bytes of `codePage`.
-    ByteSet(std::string_view bytes, CodePage codePage) {
-        assert(bytes.size() <= m_listed.size());
-        for (char c : bytes) {
+    ByteSet(std::string_view bytes, CodePage codePage) : m_listed(bytes) {
+        assert(bytes.size() <= 4);
+        for (char c : bytes)
             m_member[static_cast<unsigned char>(c)] = true;
-            m_listed[m_listedCount++] = c;
-        }
         for (unsigned value = 0; value < 256; ++value) {
             const bool lead = isLeadByte(codePage, static_cast<unsigned char>(value));
             m_member[value] = m_member[value] || lead;
@@ -53,7 +51,7 @@ class ByteSet {
             const ByteBlock block(data + from);
             // Every member is listed or of 0x80 and above, though not every
             // such byte is a member.
-            std::uint64_t candidates = block.maskOfAny(listed());
+            std::uint64_t candidates = block.mask(m_listed);
             if (m_hasHighMembers)
                 candidates |= block.high();
             for (; candidates != 0; candidates &= candidates - 1) {
@@ -71,11 +69,9 @@ class ByteSet {
     static constexpr size_t nearBytes = 8;
 
     bool isMember(char c) const { return m_member[static_cast<unsigned char>(c)]; }
-    std::string_view listed() const { return {m_listed.data(), m_listedCount}; }
 
     std::array<bool, 256> m_member{};
-    std::array<char, 4> m_listed{};
-    size_t m_listedCount = 0;
+    ByteBlock::AnyOf m_listed;
     bool m_hasHighMembers = false; // the lead bytes of a code page
 };
 
