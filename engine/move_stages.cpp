@@ -206,6 +206,7 @@ void Reflow::feed(std::string_view bytes) {
     // be due from the last chunk.
     m_out.start(bytes.size() + 2 * (bytes.size() / nodesPerLine + 1));
     for (size_t i = 0; i < bytes.size(); ++i) {
+        settleBeforeNode(bytes[i]);
         if (canSkim()) {
             i = skim(bytes, i);
             if (i == bytes.size())
@@ -215,6 +216,19 @@ void Reflow::feed(std::string_view bytes) {
     }
     if (!m_out.empty())
         m_next.feed(m_out.text());
+}
+
+// A node whose sixth byte is a ";" is settled before that byte is read: only a
+// ")" there would have it settle otherwise, and the node that ";" may open can
+// then be skimmed. A run of moves entered byte by byte, as at a chunk's start,
+// would else stay byte by byte, each node waiting on the next one's ";".
+void Reflow::settleBeforeNode(char next) {
+    if (next != ';' || m_nodesCount == 0 || m_nodes[m_nodesFirst] + probeOffset != m_count)
+        return;
+    const size_t node = m_nodes[m_nodesFirst];
+    m_nodesFirst = (m_nodesFirst + 1) % window;
+    --m_nodesCount;
+    decide(node, false);
 }
 
 // Nothing waits on the bytes to come: no node for its sixth byte, no break

@@ -69,6 +69,7 @@ class Reflow : public ByteSink {
         bool safeBehind = false; // a break may follow it
     };
 
+    void settleBeforeNode(char next);
     bool canSkim() const;
     size_t skim(std::string_view bytes, size_t from);
     void read(char c);
