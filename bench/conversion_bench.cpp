@@ -78,11 +78,11 @@ const char* const comments[] = {
 };
 
 // A record shaped like a long game: a root node, then six-byte move nodes
-// ";B[pd]" in turn, a CR LF every few nodes and now and then a comment. Handed
-// to `flush` in pieces of about a megabyte, so that a large record is never
-// held whole here. Returns the root node's length.
+// ";B[pd]" in turn, a CR LF every few nodes and, `withComments`, now and then a
+// comment. Handed to `flush` in pieces of about a megabyte, so that a large
+// record is never held whole here. Returns the root node's length.
 size_t generateRecord(size_t targetBytes, std::uint32_t seed,
-                      const std::function<void(std::string&)>& flush) {
+                      const std::function<void(std::string&)>& flush, bool withComments = true) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> coordinate(0, 18);
     std::uniform_int_distribution<int> nodesPerLine(4, 12);
@@ -102,7 +102,7 @@ size_t generateRecord(size_t targetBytes, std::uint32_t seed,
         text += static_cast<char>('a' + coordinate(random));
         text += ']';
         black = !black;
-        if (commentChance(random) == 0) {
+        if (commentChance(random) == 0 && withComments) {
             text += "C[";
             text += comments[commentPick(random)];
             text += ']';
@@ -503,17 +503,23 @@ void removeWorkFolder(const fs::path& work) {
     ::sync();
 }
 
-Input makeLargeInput(const fs::path& folder, size_t bytes, std::uint32_t seed) {
+Input makeLargeInput(const fs::path& folder, size_t bytes, std::uint32_t seed,
+                     bool withComments = true) {
     fs::create_directories(folder);
     std::ofstream out(folder / "record.sgf", std::ios::binary);
     uintmax_t written = 0;
-    const size_t rootBytes = generateRecord(bytes, seed, [&](std::string& piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        written += piece.size();
-    });
+    const size_t rootBytes = generateRecord(
+        bytes, seed,
+        [&](std::string& piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            written += piece.size();
+        },
+        withComments);
     if (!out)
         throw std::runtime_error("cannot write the large record in " + folder.string());
-    return Input{folder, 1, written, rootBytes, written};
+    // A page grows by the references its comments' & " < > become; one of
+    // moves alone shrinks, its line ends laid out anew being fewer.
+    return Input{folder, 1, written, rootBytes, withComments ? written : written * 9 / 10};
 }
 
 // The corpus's records, in name order, one after another and again until the
@@ -612,6 +618,20 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
         std::printf("  %-24s %8.1f MB\n", "large record", cliLarge.peakMegabytes);
         fs::remove_all(large.folder);
         fs::remove_all(larger.folder);
+        std::fflush(stdout);
+    }
+
+    {
+        // Moves alone, as most games are recorded: no comment ever breaks the
+        // run of nodes the reflow reads.
+        const Input moves = makeLargeInput(work / "moves", settings.largeMegabytes << 20, 3, false);
+        std::printf("\n(f) One large record of moves alone, without comments: %.1f MB\n",
+                    megabytes(moves.bytes));
+        const std::vector<Measured> m = measureInRounds(settings.runs, {copy(moves), cli(moves)});
+        printTime("cp of the record", m[0]);
+        printTime("CLI", m[1]);
+        printRatio("CLI / cp of the same file", m[1], m[0], goalCopyRatioLarge);
+        fs::remove_all(moves.folder);
         std::fflush(stdout);
     }
 
