@@ -206,7 +206,7 @@ void Reflow::feed(std::string_view bytes) {
     // be due from the last chunk.
     m_out.start(bytes.size() + 2 * (bytes.size() / nodesPerLine + 1));
     for (size_t i = 0; i < bytes.size(); ++i) {
-        settleBeforeNode(bytes[i]);
+        settleBeforeSixthByte(bytes[i]);
         if (canSkim()) {
             i = skim(bytes, i);
             if (i == bytes.size())
@@ -218,17 +218,32 @@ void Reflow::feed(std::string_view bytes) {
         m_next.feed(m_out.text());
 }
 
-// A node whose sixth byte is a ";" is settled before that byte is read: only a
-// ")" there would have it settle otherwise, and the node that ";" may open can
-// then be skimmed. A run of moves entered byte by byte, as at a chunk's start,
-// would else stay byte by byte, each node waiting on the next one's ";".
-void Reflow::settleBeforeNode(char next) {
-    if (next != ';' || m_nodesCount == 0 || m_nodes[m_nodesFirst] + probeOffset != m_count)
+// A node waiting on its sixth byte is settled before that byte is read, when
+// it is no ")": only a ")" there, outside values, would have it settle
+// otherwise, and the bytes on can then be skimmed. A run of nodes entered
+// byte by byte, as at a chunk's start, would else stay byte by byte, each
+// node waiting while the next one starts.
+void Reflow::settleBeforeSixthByte(char sixth) {
+    if (sixth == ')' || m_nodesCount == 0 || m_nodes[m_nodesFirst] + probeOffset != m_count)
         return;
     const size_t node = m_nodes[m_nodesFirst];
     m_nodesFirst = (m_nodesFirst + 1) % window;
     --m_nodesCount;
     decide(node, false);
+}
+
+// A node other than a six-byte move, met while skimming, is settled from its
+// sixth byte as well, with no look at the bytes between: it counts unless that
+// byte is a ")", which may end the scan, or the node is the tenth, whose break
+// waits for a safe spot; those two are read byte by byte. Returns whether the
+// node was settled here.
+bool Reflow::settleBySixthByte(char sixth) {
+    if (m_count < m_examineFrom)
+        return true; // not examined
+    if (sixth == ')' || m_counted + 1 == nodesPerLine)
+        return false;
+    ++m_counted;
+    return true;
 }
 
 // Nothing waits on the bytes to come: no node for its sixth byte, no break
@@ -274,8 +289,14 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
             break;
         if (bytes[i] == ';' && m_scanner.atOutsideBoundary()) {
             // The byte six on must be here too, for the look at it.
-            if (i + probeOffset >= size || !isSixByteMove(bytes, i))
+            if (i + probeOffset >= size)
                 break;
+            if (!isSixByteMove(bytes, i)) {
+                if (!settleBySixthByte(bytes[i + probeOffset]))
+                    break;
+                passOver(i + 1);
+                continue;
+            }
             // A run of six-byte moves, up to a tenth or the end of the scan;
             // where every node is examined, read ten at a time.
             if (!m_scanEnded && m_count >= m_examineFrom && i + ByteBlock::size <= size) {

@@ -69,7 +69,8 @@ class Reflow : public ByteSink {
         bool safeBehind = false; // a break may follow it
     };
 
-    void settleBeforeNode(char next);
+    void settleBeforeSixthByte(char sixth);
+    bool settleBySixthByte(char sixth);
     bool canSkim() const;
     size_t skim(std::string_view bytes, size_t from);
     void read(char c);
