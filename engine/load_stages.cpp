@@ -78,10 +78,17 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     const auto nextStop = [&](size_t from) {
         return m_hasLeadBytes ? m_stops.find(bytes, from) : breaks.next(from);
     };
+    // Where blocks read nothing, as in a run of double-byte characters, the
+    // bytes are read by themselves for a block's length before blocks are
+    // tried again, rather than a block made in vain for each character.
+    size_t blocksFrom = 0;
     for (;;) {
-        if (const size_t read = normaliseBlocks(bytes, i, runStart)) {
-            i += read;
-            continue;
+        if (i >= blocksFrom) {
+            if (const size_t read = normaliseBlocks(bytes, i, runStart)) {
+                i += read;
+                continue;
+            }
+            blocksFrom = i + ByteBlock::size;
         }
         if ((i = nextStop(i)) >= size)
             break;

@@ -87,14 +87,19 @@ void LineBreakDropper::feed(std::string_view bytes) {
         }
     }
     const size_t size = bytes.size();
+    // Where blocks read nothing, as in a run of double-byte characters, the
+    // bytes are read by themselves for a block's length before blocks are
+    // tried again, rather than a block made in vain for each character.
+    size_t blocksFrom = 0;
     while (i < size) {
         // Blocks read by their masks as far as they go; the byte where they
         // stop is read by itself.
-        if (m_scanner.mode() != SgfScanner::Mode::ByteDue) {
+        if (m_scanner.mode() != SgfScanner::Mode::ByteDue && i >= blocksFrom) {
             if (const size_t read = dropInBlocks(bytes, i, runStart)) {
                 i += read;
                 continue;
             }
+            blocksFrom = i + ByteBlock::size;
         }
         // The bytes that change nothing are passed over in one loop.
         switch (m_scanner.mode()) {
