@@ -77,21 +77,40 @@ const char* const comments[] = {
     "This is the key point.",
 };
 
+// Comments in Japanese, in Shift-JIS; the second and third hold a trail byte
+// 0x5C, the byte of "\".
+const char* const japaneseComments[] = {
+    "\x8D\x95\x82\xAA\x8B\xF7\x82\xF0\x91\xC5\x82\xC2\x81\x42",
+    "\x94\x92\x82\xCD\x8E\xE8\x94\xB2\x82\xAB\x82\xB5\x82\xC4\x95\x5C\x82\xF0\x91\xC5\x82\xC1\x82"
+    "\xBD\x81\x42",
+    "\x82\xB1\x82\xCC\x8E\xE8\x82\xAA\x8D\x44\x8E\xE8\x82\xC5\x82\xB7\x81\x42\x83\x5C",
+};
+
+// What a synthetic record says beside its moves: a comment in English now and
+// then, none, or a comment in Japanese on every fourth move of a record that
+// names Shift-JIS.
+enum class Comments { English, None, Japanese };
+
 // A record shaped like a long game: a root node, then six-byte move nodes
-// ";B[pd]" in turn, a CR LF every few nodes and, `withComments`, now and then a
-// comment. Handed to `flush` in pieces of about a megabyte, so that a large
-// record is never held whole here. Returns the root node's length.
+// ";B[pd]" in turn, a CR LF every few nodes and comments as `comments` says.
+// Handed to `flush` in pieces of about a megabyte, so that a large record is
+// never held whole here. Returns the root node's length.
 size_t generateRecord(size_t targetBytes, std::uint32_t seed,
-                      const std::function<void(std::string&)>& flush, bool withComments = true) {
+                      const std::function<void(std::string&)>& flush,
+                      Comments comments = Comments::English) {
+    const bool japanese = comments == Comments::Japanese;
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> coordinate(0, 18);
     std::uniform_int_distribution<int> nodesPerLine(4, 12);
-    std::uniform_int_distribution<int> commentChance(0, 39);
-    std::uniform_int_distribution<size_t> commentPick(0, std::size(comments) - 1);
+    std::uniform_int_distribution<int> commentChance(0, japanese ? 3 : 39);
+    std::uniform_int_distribution<size_t> commentPick(
+        0, (japanese ? std::size(japaneseComments) : std::size(::comments)) - 1);
 
     std::string text = "(;GM[1]FF[4]SZ[19]KM[6.5]HA[0]RU[Japanese]\r\n"
                        "PB[Kuroda Akira]BR[5d]PW[Shiroyama Ken]WR[5d]DT[2024-05-17]RE[B+R]\r\n"
                        "C[A synthetic record for the conversion benchmark.]\r\n";
+    if (japanese)
+        text += "CA[Shift_JIS]\r\n";
     const size_t rootBytes = text.size();
     size_t written = 0;
     bool black = true;
@@ -102,9 +121,10 @@ size_t generateRecord(size_t targetBytes, std::uint32_t seed,
         text += static_cast<char>('a' + coordinate(random));
         text += ']';
         black = !black;
-        if (commentChance(random) == 0 && withComments) {
+        if (commentChance(random) == 0 && comments != Comments::None) {
             text += "C[";
-            text += comments[commentPick(random)];
+            text +=
+                japanese ? japaneseComments[commentPick(random)] : ::comments[commentPick(random)];
             text += ']';
         }
         if (--untilBreak == 0) {
@@ -504,7 +524,7 @@ void removeWorkFolder(const fs::path& work) {
 }
 
 Input makeLargeInput(const fs::path& folder, size_t bytes, std::uint32_t seed,
-                     bool withComments = true) {
+                     Comments comments = Comments::English) {
     fs::create_directories(folder);
     std::ofstream out(folder / "record.sgf", std::ios::binary);
     uintmax_t written = 0;
@@ -514,12 +534,13 @@ Input makeLargeInput(const fs::path& folder, size_t bytes, std::uint32_t seed,
             out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             written += piece.size();
         },
-        withComments);
+        comments);
     if (!out)
         throw std::runtime_error("cannot write the large record in " + folder.string());
-    // A page grows by the references its comments' & " < > become; one of
-    // moves alone shrinks, its line ends laid out anew being fewer.
-    return Input{folder, 1, written, rootBytes, withComments ? written : written * 9 / 10};
+    // A page grows by the references its English comments' & " < > become;
+    // one without them shrinks, its line ends laid out anew being fewer.
+    return Input{folder, 1, written, rootBytes,
+                 comments == Comments::English ? written : written * 9 / 10};
 }
 
 // The corpus's records, in name order, one after another and again until the
@@ -623,15 +644,26 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
 
     {
         // Moves alone, as most games are recorded: no comment ever breaks the
-        // run of nodes the reflow reads.
-        const Input moves = makeLargeInput(work / "moves", settings.largeMegabytes << 20, 3, false);
-        std::printf("\n(f) One large record of moves alone, without comments: %.1f MB\n",
+        // run of nodes the reflow reads. And a game commented in Japanese,
+        // read in Shift-JIS, whose double-byte characters the stages read by
+        // themselves.
+        const Input moves =
+            makeLargeInput(work / "moves", settings.largeMegabytes << 20, 3, Comments::None);
+        const Input japanese =
+            makeLargeInput(work / "japanese", settings.largeMegabytes << 20, 4, Comments::Japanese);
+        std::printf("\n(f) Other large records of %.1f MB: moves alone, without comments; "
+                    "comments in Japanese (Shift-JIS) on every fourth move\n",
                     megabytes(moves.bytes));
-        const std::vector<Measured> m = measureInRounds(settings.runs, {copy(moves), cli(moves)});
-        printTime("cp of the record", m[0]);
-        printTime("CLI", m[1]);
-        printRatio("CLI / cp of the same file", m[1], m[0], goalCopyRatioLarge);
+        const std::vector<Measured> m = measureInRounds(
+            settings.runs, {copy(moves), cli(moves), copy(japanese), cli(japanese)});
+        printTime("cp, moves alone", m[0]);
+        printTime("CLI, moves alone", m[1]);
+        printTime("cp, Japanese comments", m[2]);
+        printTime("CLI, Japanese comments", m[3]);
+        printRatio("CLI / cp, moves alone", m[1], m[0], goalCopyRatioLarge);
+        printRatio("CLI / cp, Japanese comments", m[3], m[2], goalCopyRatioLarge);
         fs::remove_all(moves.folder);
+        fs::remove_all(japanese.folder);
         std::fflush(stdout);
     }
 
