@@ -21,58 +21,78 @@ constexpr bool leadBytesAreHigh() {
 }
 } // namespace detail
 
+/// Finds the next byte of a few listed ones in text of a code page. Double-
+/// byte characters are passed over whole, so that a trail byte is never taken
+/// for a listed one.
 class ByteSet {
   public:
-    /// The bytes of `bytes` (four at most), and the lead bytes of `codePage`.
+    /// The bytes of `bytes` (four at most), in text of `codePage`.
     ByteSet(std::string_view bytes, CodePage codePage) : m_listed(bytes) {
         assert(bytes.size() <= 4);
         for (char c : bytes)
-            m_member[static_cast<unsigned char>(c)] = true;
+            m_stop[static_cast<unsigned char>(c)] = true;
         for (unsigned value = 0; value < 256; ++value) {
             const bool lead = isLeadByte(codePage, static_cast<unsigned char>(value));
-            m_member[value] = m_member[value] || lead;
-            m_hasHighMembers = m_hasHighMembers || lead;
+            m_lead[value] = lead;
+            m_stop[value] = m_stop[value] || lead;
+            m_hasLeadBytes = m_hasLeadBytes || lead;
         }
     }
 
     // The blocks look for lead bytes among the bytes of 0x80 and above.
     static_assert(detail::leadBytesAreHigh());
 
-    /// The position of the first member at or after `from`, or the size.
+    /// The position of the first listed byte at or after `from`, or of a lead
+    /// byte whose trail byte lies past the end; or the size. `from` must stand
+    /// between characters.
     size_t find(std::string_view text, size_t from) const {
         const size_t size = text.size();
         const char* data = text.data();
-        // A member close by is found byte by byte; a longer stretch is passed
+        // A byte close by is found byte by byte; a longer stretch is passed
         // over a block at a time.
-        for (const size_t near = std::min(size, from + nearBytes); from < near; ++from)
-            if (isMember(data[from]))
-                return from;
-        for (; from + ByteBlock::size <= size; from += ByteBlock::size) {
+        if (findByBytes(data, size, from, std::min(size, from + nearBytes)))
+            return from;
+        while (from + ByteBlock::size <= size) {
             const ByteBlock block(data + from);
-            // Every member is listed or of 0x80 and above, though not every
-            // such byte is a member.
-            std::uint64_t candidates = block.mask(m_listed);
-            if (m_hasHighMembers)
-                candidates |= block.high();
-            for (; candidates != 0; candidates &= candidates - 1) {
-                const size_t at = from + static_cast<size_t>(std::countr_zero(candidates));
-                if (isMember(data[at]))
-                    return at;
+            // A block that may hold double-byte characters is read a
+            // character at a time.
+            if (m_hasLeadBytes && block.anyHigh()) {
+                if (findByBytes(data, size, from, from + ByteBlock::size))
+                    return from;
+                continue;
             }
+            if (const std::uint64_t listed = block.mask(m_listed))
+                return from + static_cast<size_t>(std::countr_zero(listed));
+            from += ByteBlock::size;
         }
-        while (from < size && !isMember(data[from]))
-            ++from;
+        findByBytes(data, size, from, size);
         return from;
     }
 
   private:
     static constexpr size_t nearBytes = 8;
 
-    bool isMember(char c) const { return m_member[static_cast<unsigned char>(c)]; }
+    // Reads on from `at`, between characters, while it stands before `until`;
+    // true, with `at` on it, at the first byte found. A character that starts
+    // before `until` is passed over whole.
+    bool findByBytes(const char* data, size_t size, size_t& at, size_t until) const {
+        while (at < until) {
+            const auto byte = static_cast<unsigned char>(data[at]);
+            if (!m_stop[byte]) {
+                ++at;
+                continue;
+            }
+            if (!m_lead[byte] || at + 1 == size)
+                return true;
+            at += 2;
+        }
+        return false;
+    }
 
-    std::array<bool, 256> m_member{};
+    std::array<bool, 256> m_stop{}; // listed and lead bytes
+    std::array<bool, 256> m_lead{};
     ByteBlock::AnyOf m_listed;
-    bool m_hasHighMembers = false; // the lead bytes of a code page
+    bool m_hasLeadBytes = false;
 };
 
 } // namespace tervanil
