@@ -80,6 +80,26 @@ class ByteBlock {
 #endif
     }
 
+    /// The bytes from `low` to `high`.
+    std::uint64_t maskInRange(unsigned char low, unsigned char high) const {
+#if defined(__SSE2__)
+        const __m128i lowest = _mm_set1_epi8(static_cast<char>(low));
+        const __m128i highest = _mm_set1_epi8(static_cast<char>(high));
+        Parts in;
+        for (int part = 0; part < 4; ++part)
+            in[part] = _mm_cmpeq_epi8(_mm_max_epu8(_mm_min_epu8(m_parts[part], highest), lowest),
+                                      m_parts[part]);
+        return joined(in);
+#else
+        std::uint64_t bits = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(m_bytes[i]);
+            bits |= std::uint64_t{byte >= low && byte <= high} << i;
+        }
+        return bits;
+#endif
+    }
+
     /// Whether any byte is `c`: cheaper than its mask, for bytes that are rare.
     bool has(char c) const {
 #if defined(__SSE2__)
@@ -183,6 +203,21 @@ class ByteBlock {
     const char* m_bytes;
 #endif
 };
+
+/// The lead bytes of double-byte characters in a block that starts between
+/// characters, given `leadRange`, its bytes that open a character unless they
+/// are a trail byte themselves. Each lead byte takes the next byte along, so
+/// in a run of such bytes every other one leads, from the run's first on.
+inline std::uint64_t leadBytesOf(std::uint64_t leadRange) {
+    constexpr std::uint64_t even = 0x5555555555555555;
+    const std::uint64_t starts = leadRange & ~(leadRange << 1);
+    // Adding its first bit to a run that starts at an even position clears
+    // it; a run that starts at an odd one stays.
+    const std::uint64_t afterEvenRuns = leadRange + (starts & even);
+    const std::uint64_t evenRuns = leadRange & ~afterEvenRuns;
+    const std::uint64_t oddRuns = leadRange & afterEvenRuns;
+    return (evenRuns & even) | (oddRuns & ~even);
+}
 
 /// Where the values are in a block of SGF text, as far as its brackets alone
 /// tell: while they open and close values in turn and no value holds a "\",

@@ -13,10 +13,17 @@
 namespace tervanil {
 
 namespace detail {
-constexpr bool leadBytesAreHigh() {
-    for (unsigned value = 0; value < 0x80; ++value)
-        if (isLeadByte(CodePage::ShiftJis, static_cast<unsigned char>(value)))
+// The lead bytes of Shift-JIS, as the blocks look for them.
+constexpr unsigned char shiftJisLeads[2][2] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+
+constexpr bool leadBytesAreTheRanges() {
+    for (unsigned value = 0; value < 256; ++value) {
+        bool inRanges = false;
+        for (const auto& range : shiftJisLeads)
+            inRanges = inRanges || (value >= range[0] && value <= range[1]);
+        if (inRanges != isLeadByte(CodePage::ShiftJis, static_cast<unsigned char>(value)))
             return false;
+    }
     return true;
 }
 } // namespace detail
@@ -39,8 +46,8 @@ class ByteSet {
         }
     }
 
-    // The blocks look for lead bytes among the bytes of 0x80 and above.
-    static_assert(detail::leadBytesAreHigh());
+    // The blocks look for lead bytes by these ranges, all of 0x80 and above.
+    static_assert(detail::leadBytesAreTheRanges() && detail::shiftJisLeads[0][0] >= 0x80);
 
     /// The position of the first listed byte at or after `from`, or of a lead
     /// byte whose trail byte lies past the end; or the size. `from` must stand
@@ -54,11 +61,19 @@ class ByteSet {
             return from;
         while (from + ByteBlock::size <= size) {
             const ByteBlock block(data + from);
-            // A block that may hold double-byte characters is read a
-            // character at a time.
             if (m_hasLeadBytes && block.anyHigh()) {
-                if (findByBytes(data, size, from, from + ByteBlock::size))
-                    return from;
+                // Each lead byte takes the next along: a trail byte, even a
+                // listed one, is passed over with its character.
+                const std::uint64_t leads = leadBytesOf(
+                    block.maskInRange(detail::shiftJisLeads[0][0], detail::shiftJisLeads[0][1]) |
+                    block.maskInRange(detail::shiftJisLeads[1][0], detail::shiftJisLeads[1][1]));
+                if (const std::uint64_t listed = block.mask(m_listed) & ~(leads << 1))
+                    return from + static_cast<size_t>(std::countr_zero(listed));
+                // A lead byte last in the block has its trail byte in the next.
+                const size_t lastLead = leads >> (ByteBlock::size - 1);
+                if (lastLead != 0 && from + ByteBlock::size == size)
+                    return size - 1;
+                from += ByteBlock::size + lastLead;
                 continue;
             }
             if (const std::uint64_t listed = block.mask(m_listed))

@@ -1,6 +1,8 @@
 // Each stage on its own, fed whole and one byte at a time: a rule that holds
 // only when a chunk happens to end elsewhere is a fault.
 
+#include "byte_blocks.h"
+#include "byte_set.h"
 #include "load_stages.h"
 #include "move_stages.h"
 #include "page.h"
@@ -107,6 +109,47 @@ std::string reactiveText(std::mt19937& random) {
     for (int n = 0; n < 400; ++n)
         text += pieces[pick(random)];
     return text;
+}
+
+// Each byte of the lead range opens a character unless the byte before it
+// did: the lead bytes found by masks are those found one byte after another.
+TEST(StageBlocks, LeadBytesPairFromTheLeft) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        // Runs of every length, long ones too, across the block.
+        const std::uint64_t leadRange = (random() & random()) | (round % 2 ? random() : 0);
+        std::uint64_t expected = 0;
+        bool afterLead = false;
+        for (int i = 0; i < 64; ++i) {
+            const bool lead = ((leadRange >> i) & 1) != 0 && !afterLead;
+            expected |= std::uint64_t{lead} << i;
+            afterLead = lead;
+        }
+        ASSERT_EQ(leadBytesOf(leadRange), expected) << std::hex << leadRange;
+    }
+    EXPECT_EQ(leadBytesOf(~std::uint64_t{0}), 0x5555555555555555u);
+    EXPECT_EQ(leadBytesOf(0b0110), 0b0010u);
+}
+
+// A double-byte character whose trail byte is a listed one hides it, wherever
+// the character stands against the blocks the search reads.
+TEST(StageBlocks, StopSetsPassOverCharactersWhole) {
+    const ByteSet valueStops("]\\", CodePage::ShiftJis);
+    for (size_t at = 0; at < 140; ++at) {
+        std::string text(200, 'a');
+        text[at] = '\x95'; // a lead byte, its trail byte the "\" of 0x5C
+        text[at + 1] = '\\';
+        text[190] = ']';
+        EXPECT_EQ(valueStops.find(text, 0), 190u) << "character at " << at;
+        EXPECT_EQ(ByteSet("]\\", CodePage::SingleByte).find(text, 0), at + 1);
+    }
+    // A lead byte whose trail byte is not there yet is itself the stop, at the
+    // end of a block or after it.
+    for (size_t size : {64, 72, 73}) {
+        std::string open(size, 'a');
+        open.back() = '\x95';
+        EXPECT_EQ(valueStops.find(open, 0), size - 1);
+    }
 }
 
 TEST(StageBlocks, ReadLikeSingleBytes) {
