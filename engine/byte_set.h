@@ -61,24 +61,20 @@ class ByteSet {
             return from;
         while (from + ByteBlock::size <= size) {
             const ByteBlock block(data + from);
-            if (m_hasLeadBytes && block.anyHigh()) {
-                // Each lead byte takes the next along: a trail byte, even a
-                // listed one, is passed over with its character.
-                const std::uint64_t leads = leadBytesOf(
+            // Each lead byte takes the next along: a trail byte, even a listed
+            // one, is passed over with its character.
+            std::uint64_t leads = 0;
+            if (m_hasLeadBytes && block.anyHigh())
+                leads = leadBytesOf(
                     block.maskInRange(detail::shiftJisLeads[0][0], detail::shiftJisLeads[0][1]) |
                     block.maskInRange(detail::shiftJisLeads[1][0], detail::shiftJisLeads[1][1]));
-                if (const std::uint64_t listed = block.mask(m_listed) & ~(leads << 1))
-                    return from + static_cast<size_t>(std::countr_zero(listed));
-                // A lead byte last in the block has its trail byte in the next.
-                const size_t lastLead = leads >> (ByteBlock::size - 1);
-                if (lastLead != 0 && from + ByteBlock::size == size)
-                    return size - 1;
-                from += ByteBlock::size + lastLead;
-                continue;
-            }
-            if (const std::uint64_t listed = block.mask(m_listed))
+            if (const std::uint64_t listed = block.mask(m_listed) & ~(leads << 1))
                 return from + static_cast<size_t>(std::countr_zero(listed));
-            from += ByteBlock::size;
+            // A lead byte last in the block has its trail byte in the next.
+            const size_t lastLead = leads >> (ByteBlock::size - 1);
+            if (lastLead != 0 && from + ByteBlock::size == size)
+                return size - 1;
+            from += ByteBlock::size + lastLead;
         }
         findByBytes(data, size, from, size);
         return from;

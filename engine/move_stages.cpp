@@ -342,13 +342,6 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
                 continue;
             }
         }
-        // A double-byte character, its trail byte taken along, leaves the
-        // state as it was.
-        if (m_scanner.mode() != SgfScanner::Mode::ByteDue && i + 1 < size &&
-            isLeadByte(m_codePage, static_cast<unsigned char>(bytes[i]))) {
-            passOver(i + 2);
-            continue;
-        }
         m_scanner.step(static_cast<unsigned char>(bytes[i]));
         passOver(i + 1);
     }

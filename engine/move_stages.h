@@ -52,8 +52,8 @@ class LineBreakDropper : public ByteSink {
 class Reflow : public ByteSink {
   public:
     Reflow(CodePage codePage, ByteSink& next)
-        : m_scanner(codePage), m_codePage(codePage), m_outsideStops(";[", codePage),
-          m_valueStops("]\\", codePage), m_next(next) {}
+        : m_scanner(codePage), m_outsideStops(";[", codePage), m_valueStops("]\\", codePage),
+          m_next(next) {}
     void feed(std::string_view bytes) override;
     void finish() override;
 
@@ -81,7 +81,6 @@ class Reflow : public ByteSink {
     const Seen& seen(size_t ordinal) const { return m_seen[ordinal % window]; }
 
     SgfScanner m_scanner;
-    CodePage m_codePage;
     ByteSet m_outsideStops; // nodes and what changes the scanner's state
     ByteSet m_valueStops;
     ByteSink& m_next;

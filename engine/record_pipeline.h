@@ -61,8 +61,8 @@ class AddOnsTap : public ByteSink {
 
 /// Hands the rework's output to a thread of its own, which runs the reflow
 /// and the stages after it: a large record then keeps both cores busy. Chunks
-/// are handed over and queued, sixteen at most. A failure on the other side comes
-/// back at the next `send` or at `finishAndWait`.
+/// are handed over and queued, sixteen at most. A failure on the other side
+/// comes back at the next `send` or at `finishAndWait`.
 class ThreadHandoff : public StageHandoff {
   public:
     ThreadHandoff();
