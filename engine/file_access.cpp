@@ -3,25 +3,32 @@
 #include "exceptions.h"
 #include "temporary_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tervanil {
 namespace {
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
+// Writes `first`, then `second`, in one call where the system takes both.
+bool writeAll(int fd, std::string_view first, std::string_view second = {}) {
+    while (!first.empty() || !second.empty()) {
+        const iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
+                                 {const_cast<char*>(second.data()), second.size()}};
+        const ssize_t written = ::writev(fd, pieces, 2);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += written;
-        size -= static_cast<size_t>(written);
+        const auto taken = static_cast<size_t>(written);
+        const size_t fromFirst = std::min(taken, first.size());
+        first.remove_prefix(fromFirst);
+        second.remove_prefix(taken - fromFirst);
     }
     return true;
 }
@@ -105,8 +112,10 @@ bool linkTemporaryBeside(int fd, const std::string& path, std::string& temporary
                                [fd](const char* name) { return linkAnonymous(fd, name); });
 }
 
-constexpr size_t gatherLimit = 1024 * 1024;
-constexpr size_t directFrom = 64 * 1024;
+// A file is written in pieces that start and end at multiples of this many
+// bytes, but for its last: the system's cache takes them in large blocks, which
+// costs less than pages one by one.
+constexpr size_t writePiece = 64 * 1024;
 
 } // namespace
 
@@ -210,20 +219,22 @@ void AtomicFileWriter::removeTemporary() noexcept {
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-    // The gathering buffer grows as it fills: a small page never takes the
-    // whole of it, whose allocation and release would cost fresh memory for
-    // every page of a run. A large piece goes out as it is, uncopied.
-    if (bytes.size() < directFrom && m_pending.size() + bytes.size() <= gatherLimit) {
+    // Bytes are gathered up to a piece, so that a small page goes out in one
+    // write; of a large run of bytes, only what is left past the last whole
+    // piece is copied, to go out with the next.
+    const size_t gathered = m_pending.size() + bytes.size();
+    if (gathered < writePiece) {
         m_pending.append(bytes);
         return;
     }
-    flush();
-    if (!writeAll(m_fd, bytes.data(), bytes.size()))
+    const size_t direct = gathered / writePiece * writePiece - m_pending.size();
+    if (!writeAll(m_fd, m_pending, bytes.substr(0, direct)))
         throw EWriteError(m_displayName, errno);
+    m_pending.assign(bytes.substr(direct));
 }
 
 void AtomicFileWriter::flush() {
-    if (!writeAll(m_fd, m_pending.data(), m_pending.size()))
+    if (!writeAll(m_fd, m_pending))
         throw EWriteError(m_displayName, errno);
     m_pending.clear();
 }

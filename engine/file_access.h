@@ -53,7 +53,8 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    /// Small writes are gathered; large ones go straight to the file.
+    /// Writes are gathered into pieces of the file's own, and large ones go
+    /// out without a copy, but for what is left past their last whole piece.
     /// Throws EWriteError when not all bytes could be written.
     void write(std::string_view bytes);
     /// Writes what is gathered; the file then waits for its commit (a named

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tervanil {
 namespace {
 
@@ -57,6 +59,29 @@ TEST(TemporaryFiles, AtomicWriterNotesItsFileUntilDone) {
     detail::allowTemporaryFilesAgain();
     detail::useFileLinking(detail::FileLinking::ByDescriptor);
     EXPECT_EQ(folder.read("page.htm"), "whole");
+}
+
+// The writer gathers small writes and sends large ones out in whole pieces of
+// the file, keeping what is left past the last one for the next: every byte
+// comes out once, in order, whatever sizes the writes have.
+TEST(AtomicWriter, WritesOfAnySizeComeOutInOrder) {
+    const size_t sizes[] = {1, 65534, 1, 0, 1, 200000, 3, 65536, 131071, 70000, 7};
+    std::string expected;
+    TempFolder folder;
+    AtomicFileWriter file(folder.path("page.htm"), "page.htm");
+    for (size_t size : sizes) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>('a' + expected.size() * 7 % 26 + (&byte - bytes.data()) % 5);
+        file.write(bytes);
+        expected += bytes;
+    }
+    file.commit();
+    const std::string written = folder.read("page.htm");
+    ASSERT_EQ(written.size(), expected.size());
+    const auto differing = std::mismatch(written.begin(), written.end(), expected.begin());
+    EXPECT_EQ(differing.first, written.end())
+        << "first difference at byte " << differing.first - written.begin();
 }
 
 // A file without a name shows nowhere until its commit: a new page is linked
