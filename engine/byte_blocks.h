@@ -4,6 +4,8 @@
 // its masks as far as they settle every byte; from the first byte they cannot
 // settle, its byte-by-byte reading takes over.
 
+#include "code_page.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -124,24 +126,15 @@ class ByteBlock {
 #endif
     }
 
-    /// Whether any byte is of 0x80 and above.
+    /// Whether any byte is of 0x80 and above, as every lead byte is.
     bool anyHigh() const {
 #if defined(__SSE2__)
         return anySet(m_parts);
 #else
-        return high() != 0;
-#endif
-    }
-
-    /// The bytes of 0x80 and above: any lead byte of a code page is one.
-    std::uint64_t high() const {
-#if defined(__SSE2__)
-        return joined(m_parts);
-#else
-        std::uint64_t bits = 0;
         for (size_t i = 0; i < size; ++i)
-            bits |= std::uint64_t{static_cast<unsigned char>(m_bytes[i]) >= 0x80} << i;
-        return bits;
+            if (static_cast<unsigned char>(m_bytes[i]) >= 0x80)
+                return true;
+        return false;
 #endif
     }
 
@@ -219,37 +212,74 @@ inline std::uint64_t leadBytesOf(std::uint64_t leadRange) {
     return (evenRuns & even) | (oddRuns & ~even);
 }
 
+namespace detail {
+// The lead bytes of Shift-JIS, as the blocks look for them.
+constexpr unsigned char shiftJisLeads[2][2] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+
+constexpr bool leadBytesAreTheRanges() {
+    for (unsigned value = 0; value < 256; ++value) {
+        bool inRanges = false;
+        for (const auto& range : shiftJisLeads)
+            inRanges = inRanges || (value >= range[0] && value <= range[1]);
+        if (inRanges != isLeadByte(CodePage::ShiftJis, static_cast<unsigned char>(value)))
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+
+/// The lead bytes of the Shift-JIS characters in `block`, which starts between
+/// characters. A block without high bytes has none, as it is told cheaply.
+inline std::uint64_t shiftJisLeadBytes(const ByteBlock& block) {
+    // The ranges are the lead bytes the code page knows, all of them high
+    // bytes: a block without any has none.
+    static_assert(detail::leadBytesAreTheRanges() && detail::shiftJisLeads[0][0] >= 0x80);
+    if (!block.anyHigh())
+        return 0;
+    return leadBytesOf(block.maskInRange(detail::shiftJisLeads[0][0], detail::shiftJisLeads[0][1]) |
+                       block.maskInRange(detail::shiftJisLeads[1][0], detail::shiftJisLeads[1][1]));
+}
+
 /// Where the values are in a block of SGF text, as far as its brackets alone
 /// tell: while they open and close values in turn and no value holds a "\",
-/// whose escape the masks cannot follow.
+/// whose escape the masks cannot follow. In Shift-JIS text, a trail byte is
+/// none of these, and a lead byte last in the block, whose trail byte lies in
+/// the next, ends the bytes read.
 struct SgfBlock {
+    static constexpr std::uint64_t lastByte = std::uint64_t{1} << (ByteBlock::size - 1);
+
     ByteBlock bytes;
+    /// The trail bytes of double-byte characters.
+    std::uint64_t trail = 0;
     /// Bit i set when the text after byte i is inside a value; it holds for
     /// the first `readable` bytes.
     std::uint64_t inside = 0;
     size_t readable = 0;
+    /// Whether the bytes read end before a byte the masks cannot settle,
+    /// rather than before a lead byte last in the block, or at its end.
+    bool stopped = false;
 
     /// The block of 64 bytes from `text` on, entered inside a value or not,
-    /// between characters. With `leadBytes`, the bytes read end before the
-    /// first byte of 0x80 and above.
-    SgfBlock(const char* text, bool inValue, bool leadBytes) : bytes(text) {
-        const std::uint64_t open = bytes.mask('['), close = bytes.mask(']');
+    /// between characters, in Shift-JIS text with `shiftJis`.
+    SgfBlock(const char* text, bool inValue, bool shiftJis) : bytes(text) {
+        const std::uint64_t leads = shiftJis ? shiftJisLeadBytes(bytes) : 0;
+        trail = leads << 1;
+        const std::uint64_t open = bytes.mask('[') & ~trail, close = bytes.mask(']') & ~trail;
         inside = ByteBlock::prefixXor(open | close) ^ (inValue ? ~std::uint64_t{0} : 0);
         // Each bracket flips the state: right where a "[" leaves the text
         // inside and a "]" outside. A "\" flips nothing, so the state after it
         // is the one it was read in.
         std::uint64_t stops = (open & ~inside) | (close & inside);
         if (bytes.has('\\'))
-            stops |= bytes.mask('\\') & inside;
-        if (leadBytes)
-            stops |= bytes.high();
-        readable = ByteBlock::before(stops);
+            stops |= bytes.mask('\\') & ~trail & inside;
+        readable = ByteBlock::before(stops | (leads & lastByte));
+        stopped = readable < ByteBlock::size && ((stops >> readable) & 1) != 0;
     }
 
     /// The bytes read that stand outside values, `c` among them: the state
     /// before such a byte is the one after it.
     std::uint64_t outside(char c) const {
-        return bytes.mask(c) & ~inside & ByteBlock::first(readable);
+        return bytes.mask(c) & ~trail & ~inside & ByteBlock::first(readable);
     }
 
     /// Whether the text after the first `count` bytes (of those read) is

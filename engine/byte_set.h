@@ -12,22 +12,6 @@
 
 namespace tervanil {
 
-namespace detail {
-// The lead bytes of Shift-JIS, as the blocks look for them.
-constexpr unsigned char shiftJisLeads[2][2] = {{0x81, 0x9F}, {0xE0, 0xFC}};
-
-constexpr bool leadBytesAreTheRanges() {
-    for (unsigned value = 0; value < 256; ++value) {
-        bool inRanges = false;
-        for (const auto& range : shiftJisLeads)
-            inRanges = inRanges || (value >= range[0] && value <= range[1]);
-        if (inRanges != isLeadByte(CodePage::ShiftJis, static_cast<unsigned char>(value)))
-            return false;
-    }
-    return true;
-}
-} // namespace detail
-
 /// Finds the next byte of a few listed ones in text of a code page. Double-
 /// byte characters are passed over whole, so that a trail byte is never taken
 /// for a listed one.
@@ -46,9 +30,6 @@ class ByteSet {
         }
     }
 
-    // The blocks look for lead bytes by these ranges, all of 0x80 and above.
-    static_assert(detail::leadBytesAreTheRanges() && detail::shiftJisLeads[0][0] >= 0x80);
-
     /// The position of the first listed byte at or after `from`, or of a lead
     /// byte whose trail byte lies past the end; or the size. `from` must stand
     /// between characters.
@@ -63,11 +44,7 @@ class ByteSet {
             const ByteBlock block(data + from);
             // Each lead byte takes the next along: a trail byte, even a listed
             // one, is passed over with its character.
-            std::uint64_t leads = 0;
-            if (m_hasLeadBytes && block.anyHigh())
-                leads = leadBytesOf(
-                    block.maskInRange(detail::shiftJisLeads[0][0], detail::shiftJisLeads[0][1]) |
-                    block.maskInRange(detail::shiftJisLeads[1][0], detail::shiftJisLeads[1][1]));
+            const std::uint64_t leads = m_hasLeadBytes ? shiftJisLeadBytes(block) : 0;
             if (const std::uint64_t listed = block.mask(m_listed) & ~(leads << 1))
                 return from + static_cast<size_t>(std::countr_zero(listed));
             // A lead byte last in the block has its trail byte in the next.

@@ -78,18 +78,9 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
     const auto nextStop = [&](size_t from) {
         return m_hasLeadBytes ? m_stops.find(bytes, from) : breaks.next(from);
     };
-    // Where blocks read nothing, as in a run of double-byte characters, the
-    // bytes are read by themselves for a block's length before blocks are
-    // tried again, rather than a block made in vain for each character.
-    size_t blocksFrom = 0;
+    // The blocks read all but the last few bytes, which are read by themselves.
+    i += normaliseBlocks(bytes, i, runStart);
     for (;;) {
-        if (i >= blocksFrom) {
-            if (const size_t read = normaliseBlocks(bytes, i, runStart)) {
-                i += read;
-                continue;
-            }
-            blocksFrom = i + ByteBlock::size;
-        }
         if ((i = nextStop(i)) >= size)
             break;
         const char c = bytes[i];
@@ -127,26 +118,29 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
 
 // Reads blocks of bytes from `at` on by their masks, as far as they settle
 // every byte, and makes each lone CR or LF there a CR LF; returns the bytes
-// read. A block ends before a CR at its end, whose LF it does not show: the
-// next one starts there. The blocks end before the first byte of 0x80 and
-// above where the code page has lead bytes. They must start between
-// characters, past the LF of any CR before them.
+// read. A block ends before a CR at its end, whose LF it does not show, and
+// before a lead byte there: the next one starts there. The blocks must start
+// between characters, past the LF of any CR before them.
 size_t LineBreakNormaliser::normaliseBlocks(std::string_view bytes, size_t at, size_t& runStart) {
     const size_t from = at;
+    bool trailLast = false; // the byte before `at` is a trail byte
     while (at + ByteBlock::size <= bytes.size()) {
         const ByteBlock block(bytes.data() + at);
         // Most blocks hold CR LF pairs only, each LF right after a CR, as a
-        // look one byte back tells, where that byte was read here too.
-        if (at > from && bytes[at + ByteBlock::size - 1] != '\r' &&
+        // look one byte back tells, where that byte was read here too and is
+        // no trail byte.
+        if (at > from && !trailLast && bytes[at + ByteBlock::size - 1] != '\r' &&
             !(m_hasLeadBytes && block.anyHigh()) &&
             block.sameWhere('\n', ByteBlock(bytes.data() + at - 1), '\r')) {
             at += ByteBlock::size;
             continue;
         }
-        const std::uint64_t cr = block.mask('\r'), lf = block.mask('\n');
-        const std::uint64_t leadStops = m_hasLeadBytes ? block.high() : 0;
-        const size_t read =
-            ByteBlock::before(leadStops | (cr & (std::uint64_t{1} << (ByteBlock::size - 1))));
+        // A trail byte is no line break, and the block ends before a lead
+        // byte last in it, as before a CR there.
+        const std::uint64_t leads = m_hasLeadBytes ? shiftJisLeadBytes(block) : 0;
+        const std::uint64_t cr = block.mask('\r') & ~(leads << 1);
+        const std::uint64_t lf = block.mask('\n') & ~(leads << 1);
+        const size_t read = ByteBlock::before((leads | cr) & SgfBlock::lastByte);
         std::uint64_t lone = ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) & ByteBlock::first(read);
         for (; lone != 0; lone &= lone - 1) {
             const size_t lineBreak = at + static_cast<size_t>(std::countr_zero(lone));
@@ -154,9 +148,8 @@ size_t LineBreakNormaliser::normaliseBlocks(std::string_view bytes, size_t at, s
             m_out.add("\r\n");
             runStart = lineBreak + 1;
         }
+        trailLast = ((leads << 1) & SgfBlock::lastByte) != 0;
         at += read;
-        if (read < ByteBlock::size && ((leadStops >> read) & 1) != 0)
-            break;
     }
     return at - from;
 }

@@ -87,9 +87,9 @@ void LineBreakDropper::feed(std::string_view bytes) {
         }
     }
     const size_t size = bytes.size();
-    // Where blocks read nothing, as in a run of double-byte characters, the
-    // bytes are read by themselves for a block's length before blocks are
-    // tried again, rather than a block made in vain for each character.
+    // Where blocks read nothing, as in a value with an escape after every few
+    // bytes, the bytes are read by themselves for a block's length before
+    // blocks are tried again, rather than a block made in vain for each.
     size_t blocksFrom = 0;
     while (i < size) {
         // Blocks read by their masks as far as they go; the byte where they
@@ -167,30 +167,33 @@ void LineBreakDropper::feed(std::string_view bytes) {
 
 // Reads blocks of bytes from `at` on by their masks, as far as they tell where
 // the values are, and drops the line breaks outside them there; returns the
-// bytes read. A block ends before a CR at its end, whose LF it does not show:
-// the next one starts there. A CR right before `at` is none of theirs: the
-// caller has dealt with it.
+// bytes read. A block ends before a CR at its end, whose LF it does not show,
+// and before a lead byte there: the next one starts there. A CR right before
+// `at` is none of theirs: the caller has dealt with it.
 size_t LineBreakDropper::dropInBlocks(std::string_view bytes, size_t at, size_t& runStart) {
     bool inValue = m_scanner.mode() == SgfScanner::Mode::InValue;
     const size_t from = at;
     while (at + ByteBlock::size <= bytes.size()) {
         const SgfBlock block(bytes.data() + at, inValue, m_hasLeadBytes);
-        const size_t read = bytes[at + ByteBlock::size - 1] == '\r'
-                                ? std::min(block.readable, ByteBlock::size - 1)
-                                : block.readable;
-        // An LF outside values is dropped, and with it a CR right before it,
-        // which then stands outside values too, among the bytes read.
+        const bool crLast =
+            bytes[at + ByteBlock::size - 1] == '\r' && (block.trail & SgfBlock::lastByte) == 0;
+        const size_t read = crLast ? std::min(block.readable, ByteBlock::size - 1) : block.readable;
+        // An LF outside values is dropped, and with it a CR right before it
+        // that is no trail byte, which then stands outside values too, among
+        // the bytes read.
         for (std::uint64_t lf = block.outside('\n') & ByteBlock::first(read); lf != 0;
              lf &= lf - 1) {
-            const size_t drop = at + static_cast<size_t>(std::countr_zero(lf));
-            const bool pair = drop > at && bytes[drop - 1] == '\r';
-            m_out.copyRun(bytes, runStart, pair ? drop - 1 : drop);
-            runStart = drop + 1;
+            const auto place = static_cast<size_t>(std::countr_zero(lf));
+            const bool pair = place > 0 && bytes[at + place - 1] == '\r' &&
+                              ((block.trail >> (place - 1)) & 1) == 0;
+            m_out.copyRun(bytes, runStart, at + place - (pair ? 1 : 0));
+            runStart = at + place + 1;
         }
         inValue = block.insideAfter(read, inValue);
         at += read;
-        // A stop among the bytes ends the blocks; a CR held back does not.
-        if (read == block.readable && read < ByteBlock::size)
+        // A stop among the bytes ends the blocks; a CR or a lead byte held
+        // back does not.
+        if (block.stopped)
             break;
     }
     if (at > from)

@@ -152,6 +152,35 @@ TEST(StageBlocks, StopSetsPassOverCharactersWhole) {
     }
 }
 
+// A character whose trail byte is a CR, before an LF: the CR belongs to the
+// character, so the LF stands alone, wherever the character stands against
+// the blocks the stages read.
+TEST(StageBlocks, ATrailByteCrLeavesTheLfAlone) {
+    for (size_t at = 0; at < 140; ++at) {
+        std::string text(200, ';');
+        text.replace(at, 3, "\x81\r\n");
+        std::string normalised = text, dropped = text;
+        normalised.insert(at + 2, "\r");
+        dropped.erase(at + 2, 1);
+        EXPECT_EQ(through(
+                      [](ByteSink& next) {
+                          return std::make_unique<LineBreakNormaliser>(CodePage::ShiftJis, next);
+                      },
+                      text),
+                  normalised)
+            << "character at " << at;
+        EXPECT_EQ(through(
+                      [](ByteSink& next) {
+                          return std::make_unique<LineBreakDropper>(CodePage::ShiftJis, next);
+                      },
+                      text),
+                  dropped)
+            << "character at " << at;
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(StageBlocks, ReadLikeSingleBytes) {
     std::mt19937 random(7);
     for (int round = 0; round < 400; ++round) {
