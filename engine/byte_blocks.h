@@ -229,10 +229,10 @@ constexpr bool leadBytesAreTheRanges() {
 } // namespace detail
 
 /// The lead bytes of the Shift-JIS characters in `block`, which starts between
-/// characters. A block without high bytes has none, as it is told cheaply.
+/// characters.
 inline std::uint64_t shiftJisLeadBytes(const ByteBlock& block) {
     // The ranges are the lead bytes the code page knows, all of them high
-    // bytes: a block without any has none.
+    // bytes: a block without any, told cheaply, has none.
     static_assert(detail::leadBytesAreTheRanges() && detail::shiftJisLeads[0][0] >= 0x80);
     if (!block.anyHigh())
         return 0;
