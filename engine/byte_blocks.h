@@ -12,10 +12,77 @@
 #include <string_view>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tervanil {
+
+#if defined(__SSE2__)
+/// The vector registers a block is read in: four of 16 bytes, or two of 32
+/// where the engine is built for processors with AVX2. The types that hold
+/// registers are laid out differently in the two builds: they stay inside the
+/// engine, out of what the programs see of it.
+namespace simd {
+#if defined(__AVX2__)
+using Register = __m256i;
+inline Register load(const void* from) {
+    return _mm256_loadu_si256(static_cast<const Register*>(from));
+}
+inline Register splat(char c) {
+    return _mm256_set1_epi8(c);
+}
+inline Register equal(Register a, Register b) {
+    return _mm256_cmpeq_epi8(a, b);
+}
+inline Register either(Register a, Register b) {
+    return _mm256_or_si256(a, b);
+}
+inline Register differing(Register a, Register b) {
+    return _mm256_xor_si256(a, b);
+}
+inline Register lower(Register a, Register b) {
+    return _mm256_min_epu8(a, b);
+}
+inline Register higher(Register a, Register b) {
+    return _mm256_max_epu8(a, b);
+}
+/// The top bit of each byte, byte i's at bit i.
+inline std::uint64_t tops(Register a) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a));
+}
+#else
+using Register = __m128i;
+inline Register load(const void* from) {
+    return _mm_loadu_si128(static_cast<const Register*>(from));
+}
+inline Register splat(char c) {
+    return _mm_set1_epi8(c);
+}
+inline Register equal(Register a, Register b) {
+    return _mm_cmpeq_epi8(a, b);
+}
+inline Register either(Register a, Register b) {
+    return _mm_or_si128(a, b);
+}
+inline Register differing(Register a, Register b) {
+    return _mm_xor_si128(a, b);
+}
+inline Register lower(Register a, Register b) {
+    return _mm_min_epu8(a, b);
+}
+inline Register higher(Register a, Register b) {
+    return _mm_max_epu8(a, b);
+}
+/// The top bit of each byte, byte i's at bit i; the mask of 16 bytes has 16
+/// bits, no need to cut it to them.
+inline std::uint64_t tops(Register a) {
+    return static_cast<unsigned>(_mm_movemask_epi8(a));
+}
+#endif
+constexpr int width = sizeof(Register);
+constexpr int count = 64 / width;
+} // namespace simd
+#endif
 
 /// 64 bytes of text; bit i of a mask stands for byte i.
 class ByteBlock {
@@ -24,8 +91,8 @@ class ByteBlock {
 
     explicit ByteBlock(const char* bytes) {
 #if defined(__SSE2__)
-        for (int part = 0; part < 4; ++part)
-            m_parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        for (int part = 0; part < simd::count; ++part)
+            m_parts[part] = simd::load(bytes + simd::width * part);
 #else
         m_bytes = bytes;
 #endif
@@ -49,7 +116,7 @@ class ByteBlock {
         explicit AnyOf(std::string_view chars) : m_count(chars.size() < 4 ? chars.size() : 4) {
             for (size_t k = 0; k < m_count; ++k)
 #if defined(__SSE2__)
-                m_wanted[k] = _mm_set1_epi8(chars[k]);
+                m_wanted[k] = simd::splat(chars[k]);
 #else
                 m_wanted[k] = chars[k];
 #endif
@@ -58,7 +125,7 @@ class ByteBlock {
       private:
         friend class ByteBlock;
 #if defined(__SSE2__)
-        __m128i m_wanted[4]{};
+        simd::Register m_wanted[4]{};
 #else
         char m_wanted[4]{};
 #endif
@@ -70,9 +137,9 @@ class ByteBlock {
 #if defined(__SSE2__)
         Parts found{};
         for (size_t k = 0; k < any.m_count; ++k)
-            for (int part = 0; part < 4; ++part)
+            for (int part = 0; part < simd::count; ++part)
                 found[part] =
-                    _mm_or_si128(found[part], _mm_cmpeq_epi8(m_parts[part], any.m_wanted[k]));
+                    simd::either(found[part], simd::equal(m_parts[part], any.m_wanted[k]));
         return joined(found);
 #else
         std::uint64_t bits = 0;
@@ -85,12 +152,12 @@ class ByteBlock {
     /// The bytes from `low` to `high`.
     std::uint64_t maskInRange(unsigned char low, unsigned char high) const {
 #if defined(__SSE2__)
-        const __m128i lowest = _mm_set1_epi8(static_cast<char>(low));
-        const __m128i highest = _mm_set1_epi8(static_cast<char>(high));
+        const simd::Register lowest = simd::splat(static_cast<char>(low));
+        const simd::Register highest = simd::splat(static_cast<char>(high));
         Parts in;
-        for (int part = 0; part < 4; ++part)
-            in[part] = _mm_cmpeq_epi8(_mm_max_epu8(_mm_min_epu8(m_parts[part], highest), lowest),
-                                      m_parts[part]);
+        for (int part = 0; part < simd::count; ++part)
+            in[part] = simd::equal(simd::higher(simd::lower(m_parts[part], highest), lowest),
+                                   m_parts[part]);
         return joined(in);
 #else
         std::uint64_t bits = 0;
@@ -118,8 +185,8 @@ class ByteBlock {
 #if defined(__SSE2__)
         const Parts here = equalTo(c), there = other.equalTo(d);
         Parts differing;
-        for (int part = 0; part < 4; ++part)
-            differing[part] = _mm_xor_si128(here[part], there[part]);
+        for (int part = 0; part < simd::count; ++part)
+            differing[part] = simd::differing(here[part], there[part]);
         return !anySet(differing);
 #else
         return mask(c) == other.mask(d);
@@ -161,34 +228,33 @@ class ByteBlock {
 
   private:
 #if defined(__SSE2__)
-    // The block in four parts of 16 bytes; a byte's top bit is its bit in a mask.
+    // The block in parts of a register each; a byte's top bit is its bit in a mask.
     struct Parts {
-        __m128i part[4];
-        __m128i& operator[](int i) { return part[i]; }
-        const __m128i& operator[](int i) const { return part[i]; }
+        simd::Register part[simd::count];
+        simd::Register& operator[](int i) { return part[i]; }
+        const simd::Register& operator[](int i) const { return part[i]; }
     };
 
     Parts equalTo(char c) const {
-        const __m128i wanted = _mm_set1_epi8(c);
+        const simd::Register wanted = simd::splat(c);
         Parts equal;
-        for (int part = 0; part < 4; ++part)
-            equal[part] = _mm_cmpeq_epi8(m_parts[part], wanted);
+        for (int part = 0; part < simd::count; ++part)
+            equal[part] = simd::equal(m_parts[part], wanted);
         return equal;
     }
 
     static std::uint64_t joined(const Parts& parts) {
         std::uint64_t bits = 0;
-        // The mask of 16 bytes has 16 bits: no need to cut it to them.
-        for (int part = 0; part < 4; ++part)
-            bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(parts[part]))}
-                    << (16 * part);
+        for (int part = 0; part < simd::count; ++part)
+            bits |= simd::tops(parts[part]) << (simd::width * part);
         return bits;
     }
 
     static bool anySet(const Parts& parts) {
-        const __m128i all =
-            _mm_or_si128(_mm_or_si128(parts[0], parts[1]), _mm_or_si128(parts[2], parts[3]));
-        return _mm_movemask_epi8(all) != 0;
+        simd::Register all = parts[0];
+        for (int part = 1; part < simd::count; ++part)
+            all = simd::either(all, parts[part]);
+        return simd::tops(all) != 0;
     }
 
     Parts m_parts;

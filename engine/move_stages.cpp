@@ -47,25 +47,22 @@ constexpr MoveLanes tenMoveLanes() {
 // 64 bytes must be readable there. Each byte is checked against its range all
 // at once, rather than in one decision after another.
 int sixByteMovesInARow(const char* bytes) {
-    static constexpr MoveLanes lanes = tenMoveLanes();
+    static constexpr MoveLanes moveLanes = tenMoveLanes();
     std::uint64_t fitting = 0;
 #if defined(__SSE2__)
-    for (int part = 0; part < 4; ++part) {
-        const auto load = [part](const auto& from) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&from[16 * part]));
-        };
-        const __m128i chunk = load(bytes);
-        const __m128i clamped =
-            _mm_min_epu8(_mm_max_epu8(chunk, load(lanes.lowest)), load(lanes.highest));
-        // The mask of 16 bytes has 16 bits: no need to cut it to them.
-        fitting |= static_cast<std::uint64_t>(
-                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, chunk))))
-                   << (16 * part);
+    for (int part = 0; part < simd::count; ++part) {
+        const size_t offset = simd::width * static_cast<size_t>(part);
+        const simd::Register chunk = simd::load(bytes + offset);
+        const simd::Register clamped =
+            simd::lower(simd::higher(chunk, simd::load(&moveLanes.lowest[offset])),
+                        simd::load(&moveLanes.highest[offset]));
+        fitting |= simd::tops(simd::equal(clamped, chunk)) << offset;
     }
 #else
     for (size_t lane = 0; lane < ByteBlock::size; ++lane) {
         const auto byte = static_cast<unsigned char>(bytes[lane]);
-        fitting |= std::uint64_t{byte >= lanes.lowest[lane] && byte <= lanes.highest[lane]} << lane;
+        fitting |= std::uint64_t{byte >= moveLanes.lowest[lane] && byte <= moveLanes.highest[lane]}
+                   << lane;
     }
 #endif
     return static_cast<int>(ByteBlock::before(~fitting) / 6);
