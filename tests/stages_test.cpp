@@ -156,26 +156,20 @@ TEST(StageBlocks, StopSetsPassOverCharactersWhole) {
 // character, so the LF stands alone, wherever the character stands against
 // the blocks the stages read.
 TEST(StageBlocks, ATrailByteCrLeavesTheLfAlone) {
+    const MakeStage normaliser = [](ByteSink& next) {
+        return std::make_unique<LineBreakNormaliser>(CodePage::ShiftJis, next);
+    };
+    const MakeStage dropper = [](ByteSink& next) {
+        return std::make_unique<LineBreakDropper>(CodePage::ShiftJis, next);
+    };
     for (size_t at = 0; at < 140; ++at) {
         std::string text(200, ';');
         text.replace(at, 3, "\x81\r\n");
         std::string normalised = text, dropped = text;
-        normalised.insert(at + 2, "\r");
-        dropped.erase(at + 2, 1);
-        EXPECT_EQ(through(
-                      [](ByteSink& next) {
-                          return std::make_unique<LineBreakNormaliser>(CodePage::ShiftJis, next);
-                      },
-                      text),
-                  normalised)
-            << "character at " << at;
-        EXPECT_EQ(through(
-                      [](ByteSink& next) {
-                          return std::make_unique<LineBreakDropper>(CodePage::ShiftJis, next);
-                      },
-                      text),
-                  dropped)
-            << "character at " << at;
+        normalised.insert(at + 2, "\r"); // the lone LF made CR LF
+        dropped.erase(at + 2, 1);        // the lone LF dropped
+        EXPECT_EQ(through(normaliser, text), normalised) << "character at " << at;
+        EXPECT_EQ(through(dropper, text), dropped) << "character at " << at;
         if (HasFailure())
             return;
     }
