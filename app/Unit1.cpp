@@ -3,7 +3,7 @@
 #include "ui_Unit1.h"
 
 #include "application.h"
-#include "exceptions.h"
+#include "tervanil/exceptions.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -153,9 +153,7 @@ TForm1::TForm1(QWidget* parent)
     if (m_sources.empty())
         m_ui->Button1->setEnabled(false);
     m_ui->Memo1->clear();
-    m_buffers.page.clear();
     m_ui->Memo2->clear();
-    m_buffers.record.clear();
     QApplication::setApplicationDisplayName(applicationTitle);
     setWindowTitle(QLatin1Char(' ') + QApplication::applicationDisplayName());
     setInteractionOptionsEnabled(false);
@@ -228,7 +226,7 @@ void TForm1::Button1Click() {
 
 // Runs the conversion on a worker thread while this thread goes on painting
 // the window, and returns when the run has ended, rethrowing its failure. The
-// run alone touches the sources and the work buffers meanwhile.
+// run alone touches the sources meanwhile.
 void TForm1::runWhileServicingWindow(const tervanil::ConversionOptions& options) {
     InputDuringRun inputDuringRun(*this);
     QEventLoop loop;
@@ -237,7 +235,7 @@ void TForm1::runWhileServicingWindow(const tervanil::ConversionOptions& options)
         try {
             if (m_runStartHook)
                 m_runStartHook();
-            tervanil::RunConversion(".", m_sources, options, m_buffers);
+            tervanil::RunConversion(".", m_sources, options);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -3,7 +3,7 @@
 // The controls are the only store of the option values; a run reads them all
 // at once when it begins.
 
-#include "conversion_run.h"
+#include "tervanil/conversion_run.h"
 
 #include <QWidget>
 
@@ -37,7 +37,6 @@ class TForm1 : public QWidget {
     /// The records listed at start-up, which every run converts.
     const std::vector<std::string>& sources() const noexcept { return m_sources; }
     /// The record text (Memo2) and page text (Memo1) of the runs.
-    const tervanil::WorkBuffers& workBuffers() const noexcept { return m_buffers; }
 
     /// The options of the next run, as the controls hold them now.
     tervanil::ConversionOptions conversionOptions() const;
@@ -69,7 +68,6 @@ class TForm1 : public QWidget {
     const std::unique_ptr<Ui::TForm1> m_ui;
     std::vector<std::string> m_sources;
     std::string m_appletClass;
-    tervanil::WorkBuffers m_buffers;
     ExceptionPresenter m_presentException;
     RunStartHook m_runStartHook;
     /// The window was asked to close during the run that just ended.

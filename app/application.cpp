@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "exceptions.h"
+#include "tervanil/exceptions.h"
 
 #include <QApplication>
 #include <QFont>

@@ -3,7 +3,7 @@
 
 #include "Unit1.h"
 #include "application.h"
-#include "exceptions.h"
+#include "tervanil/exceptions.h"
 
 #include <QApplication>
 #include <QMessageBox>

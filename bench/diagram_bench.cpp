@@ -4,8 +4,8 @@
 // check, in MB/s, with the peak memory before and after, which shows that
 // memory does not grow with the record. Informational: it always exits 0.
 
-#include "diagram.h"
-#include "game_reader.h"
+#include "page/diagram.h"
+#include "sgf/game_reader.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // tervanil-cli: converts the SGF records of a folder into pages, headless.
 
-#include "conversion_run.h"
-#include "exceptions.h"
-#include "run_index.h"
-#include "temporary_files.h"
-#include "typed_text.h"
+#include "tervanil/conversion_run.h"
+#include "tervanil/exceptions.h"
+#include "tervanil/run_index.h"
+#include "tervanil/temporary_files.h"
+#include "tervanil/charsets.h"
 
 #include <CLI/CLI.hpp>
 
@@ -364,9 +364,7 @@ int main(int argc, char** argv) {
     handleEndingSignals();
     try {
         RunReporter reporter(line, output);
-        tervanil::WorkBuffers buffers;
-        tervanil::RunConversion(folder, sources, line.options, buffers, &reporter,
-                                tervanil::pageAddOns(folder, line.options, line.index));
+        tervanil::RunConversion(folder, sources, line.options, &reporter, line.index);
         if (line.index) {
             tervanil::writeIndexPage(tervanil::outputFolderName(line.options.applet),
                                      reporter.pagesInOrder());

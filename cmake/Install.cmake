@@ -23,22 +23,6 @@ foreach(page IN LISTS TERVANIL_MAN_PAGES)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
 
-# The engine is the programs' own shared library, in a folder of its own that
-# they find beside them; its build for x86-64-v3 goes where the system's
-# loader looks first on processors that run it.
-set(TERVANIL_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/tervanil)
-install(TARGETS tervanil_engine_shared LIBRARY DESTINATION ${TERVANIL_LIBRARY_DIR})
-if(TARGET tervanil_engine_shared_v3)
-  install(TARGETS tervanil_engine_shared_v3
-          LIBRARY DESTINATION ${TERVANIL_LIBRARY_DIR}/glibc-hwcaps/x86-64-v3)
-endif()
-set(TERVANIL_PROGRAMS tervanil-cli)
-if(TARGET tervanil)
-  list(APPEND TERVANIL_PROGRAMS tervanil)
-endif()
-set_target_properties(${TERVANIL_PROGRAMS} PROPERTIES
-  INSTALL_RPATH "$ORIGIN/../${TERVANIL_LIBRARY_DIR}")
-
 install(TARGETS tervanil-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/completion/tervanil-cli

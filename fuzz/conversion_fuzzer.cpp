@@ -9,7 +9,7 @@
 
 #include "block_check.h"
 #include "fuzzer_common.h"
-#include "page_fallback.h"
+#include "page/page_fallback.h"
 #include "reference_conversion.h"
 #include "streamed_page.h"
 
@@ -29,9 +29,7 @@ void checkDiagramPage(const std::filesystem::path& folder, const fuzzing::Input&
     std::filesystem::create_directory(output);
     tervanil::FallbackAddOns addOns((folder / input.sourceName).native(), input.sourceName,
                                     options.fallback, true);
-    tervanil::WorkBuffers buffers;
-    tervanil::WritePage(folder, input.sourceName, tervanil::appletTag(options), output, options,
-                        buffers, &addOns);
+    tervanil::WritePage(folder, input.sourceName, tervanil::appletTag(options), output, options, &addOns);
     const std::string page = fuzzing::readFile(output / tervanil::pageName(input.sourceName));
 
     const std::string opening = "<HTML>\r\n<HEAD>\r\n";
@@ -87,9 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path output = work.path() / "out";
     std::filesystem::create_directory(output);
     writeFile(work.path() / input.sourceName, input.record);
-    tervanil::WorkBuffers buffers;
     tervanil::WritePage(work.path(), input.sourceName, tervanil::appletTag(options), output,
-                        options, buffers);
+                        options);
     const std::string pageName = tervanil::pageName(input.sourceName);
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(output))

@@ -3,11 +3,11 @@
 // streamed page equals the whole-buffer reference's, and the reference's
 // rework and page keep what they promise, read by the tests' own SGF reader.
 
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "fuzz_input.h"
-#include "record_rework.h"
+#include "record/record_rework.h"
 #include "sgf_reference.h"
-#include "typed_text.h"
+#include "text/typed_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // an existing page whole and no temporary file behind, and a second run after
 // the cause is mended must complete.
 
-#include "conversion_run.h"
-#include "exceptions.h"
+#include "run/conversion_run.h"
+#include "tervanil/exceptions.h"
 #include "expect_throw.h"
 #include "process.h"
 #include "temp_folder.h"
@@ -197,13 +197,12 @@ TEST(RunFaultInProcess, SourceRemovedAfterTheScan) {
     ASSERT_EQ(sources, (std::vector<std::string>{"a.sgf", "b.sgf"}));
     std::filesystem::remove(folder.root() / "a.sgf");
 
-    tervanil::WorkBuffers buffers;
-    EXPECT_THROW_MSG(tervanil::RunConversion(folder.root(), sources, {}, buffers),
+    EXPECT_THROW_MSG(tervanil::RunConversion(folder.root(), sources, {}),
                      tervanil::EFOpenError, openError("a.sgf"));
     EXPECT_EQ(folder.names("TervanilOB"), std::vector<std::string>{"b.htm"});
 
     folder.write("a.sgf", record);
-    tervanil::RunConversion(folder.root(), sources, {}, buffers);
+    tervanil::RunConversion(folder.root(), sources, {});
     EXPECT_EQ(folder.names("TervanilOB"), (std::vector<std::string>{"a.htm", "b.htm"}));
 }
 

@@ -1,5 +1,5 @@
-#include "conversion_run.h"
-#include "exceptions.h"
+#include "run/conversion_run.h"
+#include "tervanil/exceptions.h"
 
 #include "example_options.h"
 #include "expect_throw.h"
@@ -23,8 +23,7 @@ std::string fixture(const std::string& name) {
 }
 
 void convert(const TempFolder& folder, const ConversionOptions& options = {}) {
-    WorkBuffers buffers;
-    RunConversion(folder.root(), ScanSources(folder.root()), options, buffers);
+    RunConversion(folder.root(), ScanSources(folder.root()), options);
 }
 
 TEST(ScanSources, ListsRegularSgfFilesInCaseInsensitiveNameOrder) {
@@ -91,8 +90,7 @@ TEST(RunConversion, LastSourceFirstAndFirstFailureEndsTheRun) {
         folder.write(name, "(;GM[1];B[aa])");
     const std::vector<std::string> sources = ScanSources(folder.root());
     ::unlink(folder.path("b.sgf").c_str());
-    WorkBuffers buffers;
-    EXPECT_THROW_MSG(RunConversion(folder.root(), sources, {}, buffers), EFOpenError,
+    EXPECT_THROW_MSG(RunConversion(folder.root(), sources, {}), EFOpenError,
                      "ﾌｧｲﾙ b.sgf は開けません");
     EXPECT_EQ(folder.names("TervanilOB"), std::vector<std::string>{"c.htm"});
 }
@@ -114,17 +112,6 @@ TEST(RunConversion, ExistingPagesAreReplacedAndNothingElseIsLeft) {
     convert(folder);
     EXPECT_EQ(folder.read("TervanilOB/a.htm").substr(0, 8), "<HTML>\r\n");
     EXPECT_EQ(folder.names("TervanilOB"), (std::vector<std::string>{"a.htm", "keep.txt"}));
-}
-
-TEST(WritePage, StartsFromAnEmptyPageBuffer) {
-    TempFolder folder;
-    folder.write("a.sgf", "(;GM[1];B[aa])");
-    ASSERT_EQ(::mkdir(folder.path("out").c_str(), 0755), 0);
-    WorkBuffers buffers;
-    buffers.page.addLine("left over from a failed save");
-    WritePage(folder.root(), "a.sgf", appletTag({}), folder.root() / "out", {}, buffers);
-    EXPECT_EQ(folder.read("out/a.htm").substr(0, 8), "<HTML>\r\n");
-    EXPECT_TRUE(buffers.page.empty());
 }
 
 TEST(RunConversion, EveryFileIsConvertedWhateverTheirNumberOrNameLength) {
@@ -156,8 +143,7 @@ TEST(RunConversion, FailureInALongRunLeavesOnlyThePagesBeforeIt) {
         folder.write(numbered(i) + ".sgf", "(;GM[1];B[aa])");
     const std::vector<std::string> sources = ScanSources(folder.root());
     ::unlink(folder.path("g10.sgf").c_str());
-    WorkBuffers buffers;
-    EXPECT_THROW_MSG(RunConversion(folder.root(), sources, {}, buffers), EFOpenError,
+    EXPECT_THROW_MSG(RunConversion(folder.root(), sources, {}), EFOpenError,
                      "ﾌｧｲﾙ g10.sgf は開けません");
     std::vector<std::string> expected;
     for (int i = 11; i < 30; ++i)
@@ -208,8 +194,7 @@ TEST(RunConversion, ObserverHearsOfEachPageInTheRunsOrder) {
     folder.write("c.sgf", "(;CA[ Shift_JIS ]GM[1];B[aa])");
     folder.write("d.sgf", std::string("(;GM[1];B[aa]\0(;", 16));
     ReportRecorder recorder;
-    WorkBuffers buffers;
-    RunConversion(folder.root(), ScanSources(folder.root()), {}, buffers, &recorder);
+    RunConversion(folder.root(), ScanSources(folder.root()), {}, &recorder);
     ASSERT_EQ(recorder.reports.size(), 4u);
     struct Expected {
         std::string source, page;
@@ -242,8 +227,6 @@ TEST(RunConversion, ObserverHearsOfEachPageInTheRunsOrder) {
 // Add-ons that show in the page what they saw of the record.
 class SeeingAddOns : public PageAddOns {
   public:
-    explicit SeeingAddOns(bool headNeedsRecord) : m_headNeedsRecord(headNeedsRecord) {}
-    bool headNeedsRecord() const override { return m_headNeedsRecord; }
     void recordStarts(CodePage readIn, std::string_view) override {
         m_seen.clear();
         m_readIn = readIn;
@@ -259,28 +242,24 @@ class SeeingAddOns : public PageAddOns {
     }
 
   private:
-    bool m_headNeedsRecord;
     CodePage m_readIn = CodePage::SingleByte;
     std::string m_seen;
     bool m_ended = false;
 };
 
 TEST(RunConversion, AddOnsGetTheirLinesAndSeeTheRecordBeforeEscaping) {
-    for (const bool headNeedsRecord : {false, true}) {
-        SCOPED_TRACE(headNeedsRecord);
+    {
         TempFolder folder;
         folder.write("a.sgf", "(;CA[Shift_JIS]C[a&b];B[aa])");
-        WorkBuffers buffers;
-        RunConversion(folder.root(), ScanSources(folder.root()), {}, buffers, nullptr,
-                      [headNeedsRecord](const std::string& sourceName) {
+        runConversionWithAddOns(folder.root(), ScanSources(folder.root()), {}, nullptr,
+                      [](const std::string& sourceName) {
                           EXPECT_EQ(sourceName, "a.sgf");
-                          return std::make_unique<SeeingAddOns>(headNeedsRecord);
+                          return std::make_unique<SeeingAddOns>();
                       });
         const std::string record = "(;\r\nGO[0]CA[Shift_JIS]C[a&b];B[aa])\r\n";
-        const std::string seen = headNeedsRecord ? std::to_string(record.size()) : "0";
         EXPECT_EQ(folder.read("TervanilOB/a.htm"),
-                  "<HTML>\r\n<HEAD>\r\n<META seen=" + seen +
-                      " sjis>\r\n<TITLE>a.sgf</TITLE>\r\n</HEAD>\r\n"
+                  "<HTML>\r\n<HEAD>\r\n<META seen=0 sjis>\r\n"
+                      "<TITLE>a.sgf</TITLE>\r\n</HEAD>\r\n"
                       "<BODY BGCOLOR=\"#f8e0e0\">\r\n" +
                       appletTag({}) + "\r\n<PARAM NAME=\"moves\" VALUE=\"\r\n" +
                       "(;\r\nGO[0]CA[Shift_JIS]C[a&amp;b];B[aa])\r\n\r\n\">\r\n<P>ended " + record +

@@ -1,7 +1,7 @@
 // The rework over every real record of the shared corpus: nothing of a record
 // is lost or changed but line breaks outside values and the additions.
 
-#include "record_rework.h"
+#include "record/record_rework.h"
 
 #include "corpus.h"
 #include "sgf_reference.h"

@@ -2,7 +2,7 @@
 // the head lines; and, over the corpus, hostile records and random bytes, that
 // nothing of a record reaches the block unescaped.
 
-#include "diagram.h"
+#include "page/diagram.h"
 
 #include "block_check.h"
 #include "corpus.h"

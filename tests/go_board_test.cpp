@@ -1,6 +1,6 @@
 // The board's captures and suicide, shown on small boards.
 
-#include "go_board.h"
+#include "sgf/go_board.h"
 
 #include "game_reading.h"
 

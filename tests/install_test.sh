@@ -47,27 +47,9 @@ for file in "${files[@]}"; do
 done
 check "the programs are executable" test -x "$stage/usr/bin/tervanil" -a -x "$stage/usr/bin/tervanil-cli"
 check "the installed tervanil-cli runs" "$stage/usr/bin/tervanil-cli" --version
-# The engine: its build for every processor, and the one for x86-64-v3 where
-# the loader looks first.
-engine_builds() { # the engine's builds installed under the staging folder
-    (cd "$stage" && find usr -name libtervanil-engine.so | sort)
-}
-check "installed: the engine and its x86-64-v3 build" \
-    test "$(engine_builds | sed 's|^usr/lib[^/]*/||')" = \
-    "$(printf 'tervanil/glibc-hwcaps/x86-64-v3/libtervanil-engine.so\ntervanil/libtervanil-engine.so')"
-loads_engine() { # loads_engine BUILD [LOADER OPTION...]: tervanil-cli loads the engine at BUILD
-    local build=$1
-    shift
-    LD_DEBUG=libs /lib64/ld-linux-x86-64.so.2 "$@" "$stage/usr/bin/tervanil-cli" --version \
-        >"$work/loaded" 2>&1
-    grep -q "calling init: .*/tervanil/${build}libtervanil-engine.so" "$work/loaded"
-}
-check "tervanil-cli runs the engine built for every processor where x86-64-v3 is not there" \
-    loads_engine "" --glibc-hwcaps-mask x86-64-v2
-if /lib64/ld-linux-x86-64.so.2 --help | grep -q 'x86-64-v3 (supported'; then
-    check "tervanil-cli runs the x86-64-v3 build where the processor can" \
-        loads_engine "glibc-hwcaps/x86-64-v3/"
-fi
+# The engine is linked into the programs: nothing of it is installed apart.
+check "no engine library is installed" \
+    test -z "$(cd "$stage" && find usr -name 'libtervanil*')"
 
 # --- the desktop entry ------------------------------------------------------
 desktop=$stage/usr/share/applications/tervanil.desktop
@@ -149,10 +131,6 @@ for package in libqt6widgets6 qt6-qpa-plugins fonts-ipafont-mincho fonts-ipafont
 done
 for file in "${files[@]}"; do
     check "dpkg-deb -c: ./$file" grep -q " \./$file\$" "$work/contents"
-done
-for build in "" "glibc-hwcaps/x86-64-v3/"; do
-    check "dpkg-deb -c: the engine's build in tervanil/$build" \
-        grep -q " \./usr/lib/\(.*/\)\?tervanil/${build}libtervanil-engine.so\$" "$work/contents"
 done
 
 echo "$passed passed, $failed failed"

@@ -1,4 +1,4 @@
-#include "record_rework.h"
+#include "record/record_rework.h"
 
 #include "example_options.h"
 #include "sgf_reference.h"

@@ -1,7 +1,7 @@
 // Records and typed texts that once left the rework with a value that did not
 // close where it should: found by fuzzing, kept here as plain cases.
 
-#include "record_rework.h"
+#include "record/record_rework.h"
 
 #include <cctype>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The game card of a record, what a run reports of each page, and the index
 // page built from those reports.
 
-#include "conversion_run.h"
-#include "game_reader.h"
-#include "run_index.h"
+#include "run/conversion_run.h"
+#include "sgf/game_reader.h"
+#include "tervanil/run_index.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -158,10 +158,9 @@ TEST(RunReports, EachPageOnceInPlaceWithCardsWhenAsked) {
     folder.write("a.sgf", "(;CA[Shift_JIS]PB[\x83\x5C]PW[w];B[aa];W[bb])");
     folder.write("b.sgf", std::string("no game tree\0(;B[aa])", 21));
     const std::vector<std::string> sources = ScanSources(folder.root());
-    WorkBuffers buffers;
 
     Recorder withCards;
-    RunConversion(folder.root(), sources, {}, buffers, &withCards,
+    runConversionWithAddOns(folder.root(), sources, {}, &withCards,
                   pageAddOns(folder.root(), {}, true));
     ASSERT_EQ(withCards.reports.size(), 2u);
     const PageReport& b = withCards.reports[0]; // the last source goes first
@@ -182,7 +181,7 @@ TEST(RunReports, EachPageOnceInPlaceWithCardsWhenAsked) {
     EXPECT_EQ(a.card->moves, 2u);
 
     Recorder withoutCards;
-    RunConversion(folder.root(), sources, {}, buffers, &withoutCards);
+    RunConversion(folder.root(), sources, {}, &withoutCards);
     ASSERT_EQ(withoutCards.reports.size(), 2u);
     EXPECT_FALSE(withoutCards.reports[1].card.has_value());
 

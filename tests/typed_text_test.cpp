@@ -1,7 +1,7 @@
 // Texts carried between character sets: the typed texts into a record's own,
 // a record's texts into UTF-8.
 
-#include "typed_text.h"
+#include "text/typed_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "Unit1.h"
 #include "application.h"
-#include "exceptions.h"
+#include "tervanil/exceptions.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -281,8 +281,6 @@ void WindowTest::startState() {
         QVERIFY(control<QPlainTextEdit>(window, memo)->toPlainText().isEmpty());
         QVERIFY(control<QPlainTextEdit>(window, memo)->isHidden());
     }
-    QVERIFY(window.workBuffers().record.empty());
-    QVERIFY(window.workBuffers().page.empty());
 
     // The stored start values, untouched by any handler.
     QCOMPARE(folder.interactionOptionStates(), QStringLiteral("000000"));

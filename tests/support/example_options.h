@@ -3,7 +3,7 @@
 // clicks, problem style, white to move, no move numbers, the final position,
 // four moves played in advance and a first message.
 
-#include "options.h"
+#include "tervanil/options.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 // SGF files serve as seeds. Shared by the fuzz target and the tests that
 // replay its seeds.
 
-#include "options.h"
+#include "tervanil/options.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Helpers of the diagram tests: a record read in chunks of a given size, and a
 // board written as rows of text that a test can compare at a glance.
 
-#include "game_reader.h"
+#include "sgf/game_reader.h"
 
 #include <algorithm>
 #include <string>

@@ -5,9 +5,9 @@
 
 #include "reference_conversion.h"
 
-#include "record_rework.h"
-#include "sgf_scanner.h"
-#include "typed_text.h"
+#include "record/record_rework.h"
+#include "sgf/sgf_scanner.h"
+#include "text/typed_text.h"
 
 #include <cstdint>
 #include <cstring>

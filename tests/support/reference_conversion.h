@@ -2,7 +2,7 @@
 // The whole-buffer conversion that the streaming stages must match byte for
 // byte: load, rework and page over whole texts.
 
-#include "options.h"
+#include "tervanil/options.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 // not escaped by "\"; a lead byte of the code page takes the byte after it
 // along, inside values and out.
 
-#include "code_page.h"
+#include "text/code_page.h"
 
 #include <algorithm>
 #include <array>
