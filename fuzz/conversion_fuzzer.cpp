@@ -29,7 +29,8 @@ void checkDiagramPage(const std::filesystem::path& folder, const fuzzing::Input&
     std::filesystem::create_directory(output);
     tervanil::FallbackAddOns addOns((folder / input.sourceName).native(), input.sourceName,
                                     options.fallback, true);
-    tervanil::WritePage(folder, input.sourceName, tervanil::appletTag(options), output, options, &addOns);
+    tervanil::WritePage(folder, input.sourceName, tervanil::appletTag(options), output, options,
+                        &addOns);
     const std::string page = fuzzing::readFile(output / tervanil::pageName(input.sourceName));
 
     const std::string opening = "<HTML>\r\n<HEAD>\r\n";
@@ -46,9 +47,8 @@ void checkDiagramPage(const std::filesystem::path& folder, const fuzzing::Input&
             headLinesEnd = head.size();
     }
     check(headLinesEnd > 0, "the head lines are the charset and the viewport", page);
-    const std::string_view middle =
-        std::string_view(plainPage).substr(opening.size(),
-                                           plainPage.size() - opening.size() - closing.size());
+    const std::string_view middle = std::string_view(plainPage).substr(
+        opening.size(), plainPage.size() - opening.size() - closing.size());
     check(std::string_view(page).substr(headLinesEnd, middle.size()) == middle,
           "every line of the plain page stays, in order", page);
     const std::string_view block = std::string_view(page).substr(

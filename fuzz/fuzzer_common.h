@@ -3,9 +3,9 @@
 // streamed page equals the whole-buffer reference's, and the reference's
 // rework and page keep what they promise, read by the tests' own SGF reader.
 
-#include "run/conversion_run.h"
 #include "fuzz_input.h"
 #include "record/record_rework.h"
+#include "run/conversion_run.h"
 #include "sgf_reference.h"
 #include "text/typed_text.h"
 

@@ -9,15 +9,20 @@
 namespace tervanil {
 namespace {
 
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using reflow::earliestBreak;
+using reflow::nodesPerLine;
+using reflow::probeOffset;
+
+// The move node that most nodes are, such as ";B[pd]": its probe byte is the
+// next node's ";", which lets a run of them be settled from their own bytes.
+constexpr size_t sixByteMove = 6;
+static_assert(sixByteMove == probeOffset, "the runs of moves are settled by their probe bytes");
 
 // Whether the move node of six bytes that most nodes are, such as ";B[pd]",
 // starts at `at`: no byte of it can open a character, hide a line break or
 // escape, and its value closes at its last byte.
 bool isSixByteMove(std::string_view text, size_t at) {
-    if (at + 6 > text.size())
+    if (at + sixByteMove > text.size())
         return false;
     const char* node = text.data() + at;
     return node[1] >= 'A' && node[1] <= 'Z' && node[2] == '[' && node[3] >= 'a' && node[3] <= 'z' &&
@@ -36,14 +41,16 @@ constexpr MoveLanes tenMoveLanes() {
     constexpr std::array<std::pair<char, char>, 6> node{
         {{';', ';'}, {'A', 'Z'}, {'[', '['}, {'a', 'z'}, {'a', 'z'}, {']', ']'}}};
     for (size_t lane = 0; lane < ByteBlock::size; ++lane) {
-        const bool inNode = lane < 60;
-        lanes.lowest[lane] = inNode ? static_cast<unsigned char>(node[lane % 6].first) : 0;
-        lanes.highest[lane] = inNode ? static_cast<unsigned char>(node[lane % 6].second) : 0xFF;
+        const bool inNode = lane < sixByteMove * nodesPerLine;
+        lanes.lowest[lane] =
+            inNode ? static_cast<unsigned char>(node[lane % sixByteMove].first) : 0;
+        lanes.highest[lane] =
+            inNode ? static_cast<unsigned char>(node[lane % sixByteMove].second) : 0xFF;
     }
     return lanes;
 }
 
-// How many six-byte moves stand one after another from `bytes` on, up to ten;
+// How many six-byte moves stand one after another from `bytes` on, up to a line;
 // 64 bytes must be readable there. Each byte is checked against its range all
 // at once, rather than in one decision after another.
 int sixByteMovesInARow(const char* bytes) {
@@ -65,7 +72,7 @@ int sixByteMovesInARow(const char* bytes) {
                    << lane;
     }
 #endif
-    return static_cast<int>(ByteBlock::before(~fitting) / 6);
+    return static_cast<int>(ByteBlock::before(~fitting) / sixByteMove);
 }
 
 } // namespace
@@ -122,7 +129,7 @@ void LineBreakDropper::feed(std::string_view bytes) {
                     continue;
                 }
                 do
-                    i += 6;
+                    i += sixByteMove;
                 while (i < size && bytes[i] == ';' && isSixByteMove(bytes, i));
                 continue;
             }
@@ -239,15 +246,15 @@ void Reflow::settleBeforeSixthByte(char sixth) {
 
 // A node other than a six-byte move, met while skimming, is settled from its
 // sixth byte as well, with no look at the bytes between: it counts unless that
-// byte is a ")", which may end the scan, or the node is the tenth, whose break
-// waits for a safe spot; those two are read byte by byte. Returns whether the
-// node was settled here.
+// byte is a ")", which may end the scan, or the node fills the line, whose
+// break waits for a safe spot; those two are read byte by byte. Returns
+// whether the node was settled here.
 bool Reflow::settleBySixthByte(char sixth) {
-    if (m_count < m_examineFrom)
-        return true; // not examined
-    if (sixth == ')' || m_counted + 1 == nodesPerLine)
+    if (!m_line.examines(m_count))
+        return true;
+    if (sixth == ')' || m_line.room() == 1)
         return false;
-    ++m_counted;
+    m_line.count(m_count);
     return true;
 }
 
@@ -302,35 +309,38 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
                 passOver(i + 1);
                 continue;
             }
-            // A run of six-byte moves, up to a tenth or the end of the scan;
+            // A run of six-byte moves, up to a full line or the end of the scan;
             // where every node is examined, read ten at a time.
-            if (!m_scanEnded && m_count >= m_examineFrom && i + ByteBlock::size <= size) {
-                const int moves =
-                    std::min(sixByteMovesInARow(bytes.data() + i), nodesPerLine - m_counted);
-                // Each node's sixth byte is the next one's ";", but the last's.
-                const size_t runEnd = i + probeOffset * static_cast<size_t>(moves);
-                const bool scanEnds = bytes[runEnd] == ')';
-                m_counted += moves - (scanEnds ? 1 : 0);
-                m_scanEnded = scanEnds;
+            if (!m_scanEnded && m_line.examines(m_count) && i + ByteBlock::size <= size) {
+                const int moves = std::min(sixByteMovesInARow(bytes.data() + i), m_line.room());
+                // Each node's probe byte is the next one's ";", but the last's,
+                // which closes a value: a ")" there ends the scan.
+                const size_t runEnd = i + sixByteMove * static_cast<size_t>(moves);
+                m_scanEnded = reflow::endsScan(bytes[runEnd], true);
+                const int counted = moves - (m_scanEnded ? 1 : 0);
+                const size_t first = m_count;
                 passOver(runEnd);
-                if (m_counted == nodesPerLine)
-                    endLineBehindMove(m_count - probeOffset);
+                for (int move = 0; move < counted; ++move) {
+                    const size_t node = first + sixByteMove * static_cast<size_t>(move);
+                    if (m_line.count(node))
+                        breakBehindMove(node);
+                }
                 continue;
             }
             do {
                 const size_t node = m_count;
-                passOver(i + probeOffset);
-                if (m_scanEnded || node < m_examineFrom)
+                passOver(i + sixByteMove);
+                if (m_scanEnded || !m_line.examines(node))
                     continue;
-                if (bytes[i] == ')') {
+                if (reflow::endsScan(bytes[i], true)) {
                     m_scanEnded = true;
                     break;
                 }
-                if (++m_counted == nodesPerLine) {
-                    endLineBehindMove(node);
+                if (m_line.count(node)) {
+                    breakBehindMove(node);
                     break;
                 }
-            } while (i + probeOffset < size && bytes[i] == ';' && isSixByteMove(bytes, i));
+            } while (i + sixByteMove < size && bytes[i] == ';' && isSixByteMove(bytes, i));
             continue;
         }
         if (bytes[i] == '[' && m_scanner.mode() == SgfScanner::Mode::Outside) {
@@ -349,12 +359,11 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
     return i;
 }
 
-// The six-byte move at `node` was the tenth: the spot behind its "]" is safe,
-// and the break goes there.
-void Reflow::endLineBehindMove(size_t node) {
-    m_counted = 0;
-    m_examineFrom = node + skippedAfterBreak;
-    m_breakBefore = node + probeOffset;
+// The six-byte move at `node` filled the line: the spot behind its "]" is the
+// earliest and a break may follow a "]", so the break goes there.
+void Reflow::breakBehindMove(size_t node) {
+    static_assert(earliestBreak == sixByteMove && reflow::breakMayFollow(']', true));
+    m_breakBefore = node + earliestBreak;
     m_breakWritten = false;
 }
 
@@ -369,7 +378,7 @@ void Reflow::read(char c) {
     const size_t ordinal = m_count++;
     const ByteRole role = m_scanner.step(static_cast<unsigned char>(c));
     m_seen[ordinal % window] = {c, role == ByteRole::Outside,
-                                m_scanner.atOutsideBoundary() && !isAsciiLetter(c)};
+                                reflow::breakMayFollow(c, m_scanner.atOutsideBoundary())};
     // The node six bytes back has its sixth byte now.
     if (m_nodesCount > 0 && m_nodes[m_nodesFirst] + probeOffset == ordinal) {
         const size_t node = m_nodes[m_nodesFirst];
@@ -402,7 +411,7 @@ std::optional<size_t> Reflow::breakAhead(size_t node, bool atEnd) const {
 }
 
 void Reflow::decide(size_t node, bool atEnd) {
-    if (m_scanEnded || node < m_examineFrom)
+    if (m_scanEnded || !m_line.examines(node))
         return;
     size_t offset = probeOffset;
     bool closerPossible = true;
@@ -414,25 +423,24 @@ void Reflow::decide(size_t node, bool atEnd) {
             offset -= 2;
     }
     const size_t probe = node + offset;
-    if (closerPossible && probe < m_count && seen(probe).byte == ')' && seen(probe).outside) {
+    if (closerPossible && probe < m_count &&
+        reflow::endsScan(seen(probe).byte, seen(probe).outside)) {
         m_scanEnded = true;
         return;
     }
-    if (++m_counted < nodesPerLine)
+    if (!m_line.count(node))
         return;
-    m_counted = 0;
-    m_examineFrom = node + skippedAfterBreak;
     m_breakBefore.reset();
     m_breakWritten = false;
     // The bytes read already from the earliest spot on; later ones are looked
     // at as they come.
-    for (size_t at = node + probeOffset - 1; at < m_count; ++at) {
+    for (size_t at = node + earliestBreak - 1; at < m_count; ++at) {
         if (seen(at).safeBehind) {
             m_breakBefore = at + 1;
             return;
         }
     }
-    m_searchFrom = node + probeOffset - 1;
+    m_searchFrom = node + earliestBreak - 1;
 }
 
 void Reflow::finish() {

@@ -3,11 +3,12 @@
 // record's second node to its end: its line breaks outside values are
 // dropped, then the text without them is laid out ten nodes to a line.
 
+#include "record/reflow_rule.h"
+#include "sgf/sgf_scanner.h"
 #include "stream/byte_set.h"
 #include "stream/byte_sink.h"
 #include "stream/chunk_output.h"
 #include "text/code_page.h"
-#include "sgf/sgf_scanner.h"
 
 #include <array>
 #include <cstdint>
@@ -38,17 +39,15 @@ class LineBreakDropper : public ByteSink {
     bool m_crPending = false; // a CR outside values ended the last chunk
 };
 
-/// Lays out a move part without line breaks, ten nodes to a line. Nodes are
-/// the ";" outside values; each is examined in turn:
-/// - if the byte six on is ")" outside values, the scan ends there. A break
-///   still to be written counts as its two bytes: standing at +5 or +6 it
-///   leaves no ")" there, standing nearer it puts the sixth byte at +4;
-/// - otherwise the node counts, and the tenth puts a CR LF at the first spot
-///   at or after six bytes behind its ";" that lies outside values, splits no
-///   character and does not follow an ASCII letter; the three bytes behind
-///   that ";" are not examined then.
-/// A break whose spot is the very end is written only when the text does not
-/// end inside a value or inside a character.
+/// Lays out a move part without line breaks by the rule of reflow_rule.h, ten
+/// nodes to a line. Nodes are the ";" outside values; each is examined in turn
+/// by its probe byte, six on: a ")" there outside values ends the scan. A break
+/// still to be written counts as its two bytes: standing at +5 or +6 it leaves
+/// no ")" there, standing nearer it puts the probe byte at +4. Otherwise the
+/// node counts, and the tenth puts a CR LF at the first spot from six bytes
+/// behind its ";" on where a break may follow. A break whose spot is the very
+/// end is written only when the text does not end inside a value or inside a
+/// character.
 class Reflow : public ByteSink {
   public:
     Reflow(CodePage codePage, ByteSink& next)
@@ -58,10 +57,8 @@ class Reflow : public ByteSink {
     void finish() override;
 
   private:
-    static constexpr int nodesPerLine = 10;
-    static constexpr size_t probeOffset = 6; // ";B[pd]" and the byte behind it
-    static constexpr size_t skippedAfterBreak = 3;
     static constexpr size_t window = 8; // the last bytes read, for the looks back
+    static_assert(window > reflow::probeOffset);
 
     struct Seen {
         char byte = 0;
@@ -74,7 +71,7 @@ class Reflow : public ByteSink {
     bool canSkim() const;
     size_t skim(std::string_view bytes, size_t from);
     void read(char c);
-    void endLineBehindMove(size_t node);
+    void breakBehindMove(size_t node);
     void writeBreakIfDue();
     void decide(size_t node, bool atEnd);
     std::optional<size_t> breakAhead(size_t node, bool atEnd) const;
@@ -90,9 +87,8 @@ class Reflow : public ByteSink {
     // Nodes read whose sixth byte has not come yet, oldest first.
     std::array<size_t, window> m_nodes{};
     size_t m_nodesFirst = 0, m_nodesCount = 0;
-    int m_counted = 0;
+    reflow::LineCount m_line;
     bool m_scanEnded = false;
-    size_t m_examineFrom = 0;
     std::optional<size_t> m_breakBefore; // the ordinal the last break spot stands before
     bool m_breakWritten = false;
     std::optional<size_t> m_searchFrom; // a break waits for a safe spot from here on
