@@ -13,7 +13,7 @@
 //     corpus lies beside the checkout.
 // The verdicts are informational: it exits 0 unless a run itself fails.
 
-#include "record/record_pipeline.h"
+#include "page/page_pipeline.h"
 #include "run/conversion_run.h"
 #include "tervanil/options.h"
 

@@ -45,10 +45,6 @@ std::string appletTag(const ConversionOptions& options) {
            " HEIGHT=" + htmlEscaped(options.height) + ">";
 }
 
-std::string pageName(std::string_view sourceName) {
-    return std::string(sourceName.substr(0, sourceName.size() - 3)) + "htm";
-}
-
 std::string pageLinesBeforeRecord(std::string_view sourceName, const ConversionOptions& options,
                                   std::string_view tag, std::string_view headLines) {
     std::string lines = "<HTML>\r\n<HEAD>\r\n";

@@ -4,7 +4,6 @@
 
 #include "stream/byte_sink.h"
 #include "stream/chunk_output.h"
-#include "tervanil/conversion_run.h"
 #include "tervanil/options.h"
 #include "tervanil/run_events.h"
 #include "text/code_page.h"

@@ -1,8 +1,8 @@
 #include "run/conversion_run.h"
 
 #include "files/file_access.h"
+#include "page/page_pipeline.h"
 #include "page/viewer_script.h"
-#include "record/record_pipeline.h"
 #include "tervanil/exceptions.h"
 #include "text/typed_text.h"
 
@@ -302,6 +302,10 @@ std::vector<std::string> ScanSources(const std::filesystem::path& folder) {
 
 std::string sourceCountText(size_t count) {
     return "SGF Count = " + std::to_string(count);
+}
+
+std::string pageName(std::string_view sourceName) {
+    return std::string(sourceName.substr(0, sourceName.size() - 3)) + "htm";
 }
 
 std::string outputFolderName(Applet applet) {

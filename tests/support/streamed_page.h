@@ -3,7 +3,7 @@
 // size, for the comparisons with the whole-buffer reference.
 
 #include "page/page.h"
-#include "record/record_pipeline.h"
+#include "page/page_pipeline.h"
 
 #include <algorithm>
 #include <string>
