@@ -245,31 +245,51 @@ struct Tally {
     size_t inputs = 0;
     size_t comparisons = 0;
     size_t reworked = 0;
-    size_t charsetFaultCases = 0;
+    size_t charsetFaultDifferences = 0; // set aside as the old reference's known fault
 };
 
-// Load, rework and page of one source under one option set, and the rework of
-// the bytes as they are, not loaded (lone CRs, NULs).
+// What one reference makes of one source: the rework of the loaded text and of
+// the bytes as they are, not loaded (lone CRs, NULs), and the page.
+struct Results {
+    std::optional<std::string> reworkedLoaded;
+    std::optional<std::string> reworkedBytes;
+    std::string page;
+    bool operator==(const Results&) const = default;
+};
+
+Results plainResults(std::string_view sourceName, std::string_view bytes,
+                     const ConversionOptions& options) {
+    return {plain::reworkedRecord(plain::loadedText(bytes, options.codePage), options),
+            plain::reworkedRecord(bytes, options), plain::page(sourceName, bytes, options)};
+}
+
+Results oldResults(std::string_view sourceName, std::string_view bytes,
+                   const ConversionOptions& options) {
+    return {reference::reworkedRecord(reference::loadedText(bytes, options.codePage), options),
+            reference::reworkedRecord(bytes, options), reference::page(sourceName, bytes, options)};
+}
+
 void expectAgreement(std::string_view sourceName, std::string_view bytes,
                      const ConversionOptions& options, Tally& tally) {
     ++tally.comparisons;
     const std::string loaded = reference::loadedText(bytes, options.codePage);
     expectSame(plain::loadedText(bytes, options.codePage), loaded, "the loaded text");
-    ConversionOptions compared = options;
-    if (!typedTextsAreAscii(options) && (charsetChosenByTwoCas(loaded, options) ||
-                                         charsetChosenByTwoCas(std::string(bytes), options))) {
-        // The known fault of the old reference: compared with the typed texts
-        // made ASCII, which go in alike whatever the character set.
-        ++tally.charsetFaultCases;
-        compared = withAsciiTypedTexts(options);
+    Results plainOnes = plainResults(sourceName, bytes, options);
+    Results oldOnes = oldResults(sourceName, bytes, options);
+    if (plainOnes != oldOnes && !typedTextsAreAscii(options) &&
+        (charsetChosenByTwoCas(loaded, options) || charsetChosenByTwoCas(bytes, options))) {
+        // The old reference's known fault: compared again with the typed texts
+        // made ASCII, which go in alike whatever the character set, so that
+        // all else is still held to it.
+        ++tally.charsetFaultDifferences;
+        plainOnes = plainResults(sourceName, bytes, withAsciiTypedTexts(options));
+        oldOnes = oldResults(sourceName, bytes, withAsciiTypedTexts(options));
     }
-    const std::optional<std::string> reworked = reference::reworkedRecord(loaded, compared);
-    tally.reworked += reworked.has_value();
-    expectSame(plain::reworkedRecord(loaded, compared), reworked, "the reworked record");
-    expectSame(plain::reworkedRecord(bytes, compared), reference::reworkedRecord(bytes, compared),
+    tally.reworked += oldOnes.reworkedLoaded.has_value();
+    expectSame(plainOnes.reworkedLoaded, oldOnes.reworkedLoaded, "the reworked record");
+    expectSame(plainOnes.reworkedBytes, oldOnes.reworkedBytes,
                "the rework of the bytes as they are");
-    expectSame(plain::page(sourceName, bytes, compared),
-               reference::page(sourceName, bytes, compared), "the page");
+    expectSame(plainOnes.page, oldOnes.page, "the page");
 }
 
 ConversionOptions quillamy() {
@@ -297,7 +317,7 @@ std::vector<ConversionOptions> optionSets() {
     ConversionOptions utf8 = quillamy();
     utf8.codePage = CodePage::ShiftJis;
     utf8.typedTextCharset = "UTF-8";
-    utf8.startupMessage = "\xE3\x81\x82] \\ <&\"> \xE2\x82\xAC\xFF";
+    utf8.startupMessage = "\xE3\x81\x82] \\ <&\"> \xE2\x82\xAC\xFF\xE3\x81";
     utf8.startupMoves = "12";
     utf8.startupNumber = "\xEF\xBC\x93"; // a full-width 3
     sets.push_back(utf8);
@@ -309,6 +329,13 @@ std::vector<ConversionOptions> optionSets() {
     cp932.startupNumber = "\\";
     cp932.number = false;
     sets.push_back(cp932);
+
+    // Typed in the record's own set: the bytes stay as typed, though a round
+    // trip would write these two characters with other codes (0xFA5C, 0x81E0).
+    ConversionOptions ownSet = inCodePage(CodePage::ShiftJis);
+    ownSet.typedTextCharset = "SJIS";
+    ownSet.startupMessage = "\xED\x40\x87\x90\\]";
+    sets.push_back(ownSet);
 
     ConversionOptions latin1 = quillamy();
     latin1.clickable = false;
@@ -349,8 +376,9 @@ TEST(PlainReference, AgreesOnTheCorpus) {
     }
     EXPECT_GT(tally.inputs, 400u);
     EXPECT_GT(tally.reworked, tally.comparisons * 9 / 10);
-    std::printf("corpus: %zu records, %zu comparisons, %zu reworked, %zu charset-fault cases\n",
-                tally.inputs, tally.comparisons, tally.reworked, tally.charsetFaultCases);
+    std::printf(
+        "corpus: %zu records, %zu comparisons, %zu reworked, %zu set aside for the charset fault\n",
+        tally.inputs, tally.comparisons, tally.reworked, tally.charsetFaultDifferences);
 }
 
 TEST(PlainReference, AgreesOnTheFuzzSeeds) {
@@ -365,8 +393,9 @@ TEST(PlainReference, AgreesOnTheFuzzSeeds) {
             expectAgreement(input.sourceName, input.record, options, tally);
     }
     EXPECT_GT(tally.inputs, 5u);
-    std::printf("seeds: %zu seeds, %zu comparisons, %zu reworked, %zu charset-fault cases\n",
-                tally.inputs, tally.comparisons, tally.reworked, tally.charsetFaultCases);
+    std::printf(
+        "seeds: %zu seeds, %zu comparisons, %zu reworked, %zu set aside for the charset fault\n",
+        tally.inputs, tally.comparisons, tally.reworked, tally.charsetFaultDifferences);
 }
 
 // Texts drawn mostly from the bytes that steer the conversion: nodes, brackets,
@@ -411,6 +440,7 @@ std::string generatedText(std::mt19937& random) {
         "CA[ utf8 ]",
         "CA[UTF-8]",
         "CA[ISO-8859-1]",
+        "CA[iso8859-15]",
         "CA[U\\TF-8]",
         "CA[",
         "GO[",
@@ -444,16 +474,19 @@ TEST(PlainReference, AgreesOnGeneratedTexts) {
     Tally tally;
     for (int round = 0; round < 40000; ++round) {
         const std::string text = generatedText(random);
-        SCOPED_TRACE(testing::PrintToString(text));
         ++tally.inputs;
         expectAgreement("g.sgf", text, options[round % options.size()], tally);
-        if (HasFailure())
-            return; // one text shows the fault; thousands more would bury it
+        if (HasFailure()) {
+            // One text shows the fault; thousands more would bury it.
+            ADD_FAILURE() << "option set " << round % options.size() << ", text "
+                          << testing::PrintToString(text);
+            return;
+        }
     }
     EXPECT_GT(tally.reworked, tally.comparisons / 3);
-    EXPECT_GT(tally.charsetFaultCases, 0u);
-    std::printf("generated: %zu texts, %zu reworked, %zu charset-fault cases\n", tally.inputs,
-                tally.reworked, tally.charsetFaultCases);
+    EXPECT_GT(tally.charsetFaultDifferences, 0u); // the fault is met, and set aside
+    std::printf("generated: %zu texts, %zu reworked, %zu set aside for the charset fault\n",
+                tally.inputs, tally.reworked, tally.charsetFaultDifferences);
 }
 
 } // namespace

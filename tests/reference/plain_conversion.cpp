@@ -171,13 +171,19 @@ std::optional<CodePage> codePageNamed(std::string_view name) {
 }
 
 // The codeset of the user's locale, as the environment sets LC_CTYPE.
-std::string systemCharset() {
+std::string readSystemCharset() {
     const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0))
         return "ASCII";
     const char* codeset = ::nl_langinfo_l(CODESET, locale);
     std::string charset = codeset != nullptr && *codeset != '\0' ? codeset : "ASCII";
     ::freelocale(locale);
+    return charset;
+}
+
+// Read once: the environment stays as it is while the program runs.
+const std::string& systemCharset() {
+    static const std::string charset = readSystemCharset();
     return charset;
 }
 
