@@ -53,6 +53,7 @@ class PlainRework : public testing::TestWithParam<ReworkCase> {};
 
 TEST_P(PlainRework, FollowsTheRule) {
     const ReworkCase& c = GetParam();
+    SCOPED_TRACE(c.rule);
     EXPECT_EQ(plain::reworkedRecord(c.record, c.options), c.reworked);
 }
 
@@ -185,7 +186,7 @@ TEST(PlainCharset, TypedTextsGoInTheRecordsSet) {
 // another CA than the one that chose that code page, or none (issue 17). The
 // plain reference takes it from the CA that chose the code page. The two can
 // differ only when a typed text holds a byte above ASCII.
-bool charsetChosenByTwoCas(std::string_view loaded, const ConversionOptions& options) {
+bool oldReferenceTakesAnotherCharset(std::string_view loaded, const ConversionOptions& options) {
     const auto asLoaded = testing_support::rootNodeOf(loaded, options.codePage);
     if (!asLoaded || !asLoaded->charset)
         return false;
@@ -277,7 +278,8 @@ void expectAgreement(std::string_view sourceName, std::string_view bytes,
     Results plainOnes = plainResults(sourceName, bytes, options);
     Results oldOnes = oldResults(sourceName, bytes, options);
     if (plainOnes != oldOnes && !typedTextsAreAscii(options) &&
-        (charsetChosenByTwoCas(loaded, options) || charsetChosenByTwoCas(bytes, options))) {
+        (oldReferenceTakesAnotherCharset(loaded, options) ||
+         oldReferenceTakesAnotherCharset(bytes, options))) {
         // The old reference's known fault: compared again with the typed texts
         // made ASCII, which go in alike whatever the character set, so that
         // all else is still held to it.
