@@ -551,7 +551,9 @@ std::optional<size_t> breakPlaceAfter(std::string_view moves, size_t node, CodeP
 }
 
 // A line break after every tenth node, counting each ";" outside values, until
-// the node that a ")" six bytes on shows to be the last.
+// the node that a ")" six bytes on shows to be the last. Each break goes in as
+// soon as its node is counted, so that the looks six bytes on from the nodes
+// after it see it, as they would in the laid-out text.
 std::string laidOutTenToALine(std::string moves, CodePage codePage) {
     SgfReader reader(codePage);
     int nodes = 0;
