@@ -69,9 +69,13 @@ test('keys and buttons move through the game, and the address follows', async ()
         assert.equal(board.stones['3,6'], 'w');
         assert.deepEqual(board.numbers.map(Number).sort((a, b) => a - b),
                          [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
-        const card = await page.textContent('.tervanil-viewer .tv-card');
-        for (const part of ['Twelve', 'Aoki', 'Sato', 'W+3.5', '12'])
+        let card = await page.textContent('.tervanil-viewer .tv-card');
+        for (const part of ['Twelve', 'Aoki', 'Sato', '12'])
             assert.ok(card.includes(part), card);
+        assert.ok(!card.includes('W+3.5'), 'the result waits until asked');
+        await page.getByRole('button', { name: 'Show the result' }).click();
+        card = await page.textContent('.tervanil-viewer .tv-card');
+        assert.ok(card.includes('W+3.5'), card);
     });
 });
 
@@ -149,7 +153,7 @@ test('problem mode: the right move goes on with its answer, a wrong one is marke
         '(;B[ec];W[ed];B[fc]C[Right.])(;B[bc];W[ec]C[Wrong.]))';
     await withPage(record, async (page) => {
         assert.equal(await page.textContent('.tv-comment'), 'Black to live.');
-        await clickPoint(page, 8, 8);
+        await clickPoint(page, 6, 5);
         assert.match(await page.textContent('.tv-message'), /^Wrong/);
         assert.equal(await page.locator('.tv-wrong-mark').count(), 1);
         assert.equal(moveOf(await statusText(page)), 0);
@@ -253,6 +257,8 @@ test('a hostile record: its text stays text with either viewer\'s settings, and 
     for (const [name, record] of variants) {
         await withPage(record, async (page) => {
             assert.equal(await page.locator('.tervanil-viewer').count(), 1, name);
+            if (name.includes('problem'))
+                await page.getByRole('button', { name: 'Show the answer and every variation' }).click();
             for (const key of ['Home', 'End', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown'])
                 await page.keyboard.press(key);
             assert.equal(await page.textContent('.tv-label'), '<b>', name);
