@@ -1974,7 +1974,7 @@
         Home: ['home'], End: ['end'], ArrowUp: ['line', -1], ArrowDown: ['line', 1]
     };
 
-    function start(script) {
+    function startViewer(script) {
         const applet = script.closest('applet');
         const fallback = applet ? applet.querySelector('.tervanil-fallback') : null;
         const notice = (text) => {
@@ -2033,7 +2033,7 @@
         module.exports = api;
     if (typeof document !== 'undefined' && document.currentScript) {
         try {
-            start(document.currentScript);
+            startViewer(document.currentScript);
         } catch (e) {
             // Nothing reaches the console: the page keeps its diagram.
         }

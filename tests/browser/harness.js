@@ -91,7 +91,7 @@ async function kindsAt(page, point) {
 // Clicks the point x, y of the board (from its top left corner), through the
 // grid the viewer drew for the part of the board it shows.
 async function clickPoint(page, x, y, modifiers = []) {
-    const at = await page.evaluate(([x, y]) => {
+    const at = await page.evaluate(([px, py]) => {
         const svg = document.querySelector('.tervanil-viewer svg');
         const lines = svg.querySelectorAll('.tv-grid line');
         const origin = +lines[0].getAttribute('x1');
@@ -101,8 +101,8 @@ async function clickPoint(page, x, y, modifiers = []) {
         const box = svg.viewBox.baseVal;
         const rect = svg.getBoundingClientRect();
         return {
-            x: rect.left + (origin + (x - left) * cell) * rect.width / box.width,
-            y: rect.top + (origin + (y - top) * cell) * rect.height / box.height,
+            x: rect.left + (origin + (px - left) * cell) * rect.width / box.width,
+            y: rect.top + (origin + (py - top) * cell) * rect.height / box.height,
         };
     }, [x, y]);
     for (const key of modifiers)
