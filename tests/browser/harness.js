@@ -2,6 +2,7 @@
 // one headless Chromium, and reading and clicking the board the viewer draws.
 'use strict';
 
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawnSync } = require('node:child_process');
 const os = require('node:os');
@@ -51,8 +52,8 @@ async function launchBrowser() {
 }
 
 // A fresh page that records every console error and uncaught exception.
-async function openPage(browser, url, viewport = { width: 1000, height: 800 }) {
-    const context = await browser.newContext({ viewport });
+async function openPage(browser, url, viewport = { width: 1000, height: 800 }, options = {}) {
+    const context = await browser.newContext({ viewport, ...options });
     const page = await context.newPage();
     const problems = [];
     page.on('console', (message) => {
@@ -112,9 +113,24 @@ async function clickPoint(page, x, y, modifiers = []) {
         await page.keyboard.up(key);
 }
 
+// Writes a page for RECORD, opens it (with HASH, at VIEWPORT, with the browser
+// context OPTIONS), runs BODY(page, made, opened) and checks that nothing reached
+// the console on the way.
+async function withPage(browser, record, body, { hash = '', viewport, fallback, context } = {}) {
+    const made = makePage(record, { fallback });
+    const opened = await openPage(browser, made.url + hash, viewport, context);
+    try {
+        await body(opened.page, made, opened);
+        assert.deepEqual(opened.problems, []);
+    } finally {
+        await opened.close();
+        fs.rmSync(made.folder, { recursive: true, force: true });
+    }
+}
+
 async function statusText(page) {
     return page.textContent('.tervanil-viewer .tv-status');
 }
 
 // Who writes the test pages, for the test log.
-module.exports = { makePage, launchBrowser, openPage, readBoard, kindsAt, clickPoint, statusText };
+module.exports = { makePage, launchBrowser, openPage, withPage, readBoard, kindsAt, clickPoint, statusText };
