@@ -1020,7 +1020,9 @@ const STYLE = [
     '.tervanil-viewer [data-verdict="wrong"] .tv-message,.tervanil-viewer .tv-wrong{color:#b00000;font-weight:bold}',
     '.tervanil-viewer[data-verdict="right"] .tv-message{color:#0a6a1a;font-weight:bold}',
     '.tervanil-viewer[data-verdict="wrong"] .tv-message{color:#b00000;font-weight:bold}',
-    '.tervanil-viewer .tv-tree{position:relative;overflow:auto;border:1px solid #ccc;margin:0 0 8px}',
+    // Containment keeps a step's layout to the parts that changed.
+    '.tervanil-viewer .tv-tree{position:relative;overflow:auto;border:1px solid #ccc;margin:0 0 8px;contain:strict}',
+    '.tervanil-viewer .tv-board,.tervanil-viewer .tv-card,.tervanil-viewer .tv-comment{contain:layout paint}',
     '.tervanil-viewer [hidden]{display:none!important}',
     '.tervanil-viewer .tv-comment button{display:block;margin-top:6px}',
     '.tervanil-viewer .tv-node{position:absolute;width:12px;height:12px;border-radius:50%;',
@@ -1362,16 +1364,36 @@ class View {
     }
 
     // "#12", "#v9.3.1", with "g2/" before it from a collection's second game.
+    // Written a moment after the step, with the tree's scrolling: both cost
+    // more than the step itself, and a held key then writes the address once.
     writeAddress() {
-        const part = this.game.address(this.replay.node);
-        const hash = '#' + (this.gameIndex ? 'g' + (this.gameIndex + 1) + '/' : '') + part;
-        if (location.hash === hash)
+        this.addressDue = true;
+        this.soon();
+    }
+
+    soon() {
+        if (this.settle)
             return;
-        try {
-            history.replaceState(history.state, '', hash);
-        } catch (e) {
-            location.replace(hash);
-        }
+        this.settle = setTimeout(() => this.guard(() => {
+            this.settle = 0;
+            if (this.scrollTo) {
+                this.tree.scrollLeft = this.scrollTo[0];
+                this.tree.scrollTop = this.scrollTo[1];
+                this.scrollTo = null;
+            }
+            if (!this.addressDue)
+                return;
+            this.addressDue = false;
+            const hash = '#' + (this.gameIndex ? 'g' + (this.gameIndex + 1) + '/' : '') +
+                this.game.address(this.replay.node);
+            if (location.hash === hash)
+                return;
+            try {
+                history.replaceState(history.state, '', hash);
+            } catch (e) {
+                location.replace(hash);
+            }
+        }), 60);
     }
 
     // Goes where an address points; false where it names nothing.
@@ -1550,27 +1572,39 @@ class View {
         const name = trial ? '' : simpleText(prop(node, 'N')).slice(0, 200);
         if (name)
             status += ' ' + name;
-        this.status.textContent = status;
-        this.messageBox.textContent = this.message;
-        this.messageBox.className = 'tv-message' + (this.wrongPoint >= 0 ? ' tv-wrong' : '');
+        // Only what changed is written: an untouched element costs no layout.
+        const text = (el, value) => {
+            if (el.textContent !== value)
+                el.textContent = value;
+        };
+        const attr = (el, key, value) => {
+            if (value === null)
+                el.removeAttribute(key);
+            else if (el.getAttribute(key) !== value)
+                el.setAttribute(key, value);
+        };
+        text(this.status, status);
+        text(this.messageBox, this.message);
+        attr(this.messageBox, 'class', 'tv-message' + (this.wrongPoint >= 0 ? ' tv-wrong' : ''));
         const root = this.element;
-        root.setAttribute('data-move', String(n));
-        root.setAttribute('data-to-play', pos.toMove === BLACK ? 'B' : 'W');
-        if (this.verdict)
-            root.setAttribute('data-verdict', this.verdict);
-        else
-            root.removeAttribute('data-verdict');
-        this.passBox.hidden = !(move && move.point === null && !trial);
-        if (!this.passBox.hidden)
-            this.passBox.textContent = said;
+        attr(root, 'data-move', String(n));
+        attr(root, 'data-to-play', pos.toMove === BLACK ? 'B' : 'W');
+        attr(root, 'data-verdict', this.verdict);
+        const passed = move && move.point === null && !trial;
+        if (this.passBox.hidden === !!passed)
+            this.passBox.hidden = !passed;
+        if (passed)
+            text(this.passBox, said);
         this.showComment();
         const offer = this.offered();
         this.renderVariations(offer);
-        this.colorButton.textContent = (this.trialColor || pos.toMove) === BLACK ? 'Trial: Black' : 'Trial: White';
-        this.coordinateButton.setAttribute('aria-pressed', this.coordinates ? 'true' : 'false');
-        this.playButton.textContent = this.timer ? 'Pause' : 'Play';
-        this.playButton.setAttribute('aria-pressed', this.timer ? 'true' : 'false');
-        this.renderBoard(pos, offer, said);
+        text(this.colorButton, (this.trialColor || pos.toMove) === BLACK ? 'Trial: Black' : 'Trial: White');
+        attr(this.coordinateButton, 'aria-pressed', String(this.coordinates));
+        text(this.playButton, this.timer ? 'Pause' : 'Play');
+        attr(this.playButton, 'aria-pressed', String(!!this.timer));
+        this.renderBoard(pos, offer);
+        attr(this.svg, 'aria-label', 'Go board, ' + game.width + ' by ' + game.height +
+             (said ? '. ' + said : '') + '.');
         this.renderTree();
     }
 
@@ -1688,15 +1722,13 @@ class View {
 
     // Draws the position: each point's look is summed up in a key, and
     // only the points whose key changed are drawn again.
-    renderBoard(pos, offer, said) {
+    renderBoard(pos, offer) {
         const game = this.game;
         const boardKey = this.coordinates + '/' + game.width;
         if (this.boardKey !== boardKey) {
             this.boardKey = boardKey;
             this.buildBoard();
         }
-        this.svg.setAttribute('aria-label', 'Go board, ' + game.width + ' by ' + game.height +
-                              (said ? '. ' + said : '') + '.');
         const marks = this.nodeMarks(offer);
         const trial = this.replay.trial;
         const numbers = game.settings.numbers;
@@ -1910,8 +1942,9 @@ class View {
             if (item) {
                 item.setAttribute('aria-selected', 'true');
                 box.setAttribute('aria-activedescendant', item.id);
-                box.scrollLeft = (node.depth - this.treeWindow.d0) * TREE_CELL - 120;
-                box.scrollTop = (node.row - this.treeWindow.r0) * TREE_CELL - 40;
+                this.scrollTo = [(node.depth - this.treeWindow.d0) * TREE_CELL - 120,
+                    (node.row - this.treeWindow.r0) * TREE_CELL - 40];
+                this.soon();
             }
             this.treeSelected = item;
         }

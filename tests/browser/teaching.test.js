@@ -118,12 +118,12 @@ test('the game tree follows the node shown; clicks, Up and Down move through it'
 });
 
 test('an address taken inside a variation reopens the same position', async () => {
-    await withPage(TEACHING, async (page, made) => {
+    await withPage(TEACHING, async (page) => {
         await press(page, 'ArrowRight', 6);
         await press(page, 'ArrowDown');
         await press(page, 'ArrowRight', 2);
+        await page.waitForURL((url) => url.href.endsWith('#v8.7.1'), { timeout: 5000 });
         const url = page.url();
-        assert.ok(url.endsWith('#v8.7.1'), url);
         const status = await statusText(page);
         const board = await page.$$eval('[data-point]', (all) => all.map((e) =>
             e.getAttribute('data-point') + e.getAttribute('data-kind')).sort());
@@ -133,14 +133,13 @@ test('an address taken inside a variation reopens the same position', async () =
             assert.deepEqual(await again.page.$$eval('[data-point]', (all) => all.map((e) =>
                 e.getAttribute('data-point') + e.getAttribute('data-kind')).sort()), board);
             await press(again.page, 'ArrowLeft');
-            assert.ok(again.page.url().endsWith('#v7.7.1'), again.page.url());
+            await again.page.waitForURL((now) => now.href.endsWith('#v7.7.1'), { timeout: 5000 });
             await press(again.page, 'ArrowLeft');
-            assert.ok(again.page.url().endsWith('#6'), again.page.url());
+            await again.page.waitForURL((now) => now.href.endsWith('#6'), { timeout: 5000 });
             assert.deepEqual(again.problems, []);
         } finally {
             await again.close();
         }
-        assert.ok(made.url);
     });
 });
 
@@ -242,9 +241,9 @@ test('a collection offers every game; the address names the game', async () => {
         assert.ok((await page.textContent('.tv-card')).includes('Second game'));
         assert.equal(await page.locator('.tv-grid line').count(), 26);
         await press(page, 'End');
-        assert.ok(page.url().endsWith('#g2/2'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#g2/2'), { timeout: 5000 });
         await chooser.selectOption('0');
-        assert.ok(page.url().endsWith('#0'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#0'), { timeout: 5000 });
     });
     await withPage(record, async (page) => {
         assert.equal(await page.inputValue('.tv-games'), '1');

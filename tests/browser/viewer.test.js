@@ -54,7 +54,7 @@ test('keys and buttons move through the game, and the address follows', async ()
             assert.equal(moveOf(await statusText(page)), move, key);
             assert.equal(Object.keys((await readBoard(page)).stones).length, move, key);
         }
-        assert.ok(page.url().endsWith('#11'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#11'), { timeout: 5000 });
         const buttons = [
             ['First move (Home)', 0], ['Next move (Right)', 1], ['Ten moves on (Page Down)', 11],
             ['Previous move (Left)', 10], ['Ten moves back (Page Up)', 0], ['Last move (End)', 12],
@@ -63,7 +63,7 @@ test('keys and buttons move through the game, and the address follows', async ()
             await page.getByRole('button', { name, exact: true }).click();
             assert.equal(moveOf(await statusText(page)), move, name);
         }
-        assert.ok(page.url().endsWith('#12'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#12'), { timeout: 5000 });
         const board = await readBoard(page);
         assert.equal(board.stones['4,4'], 'b');
         assert.equal(board.stones['3,6'], 'w');
@@ -84,7 +84,7 @@ test('a deep link opens at its move; editing the address moves the board', async
         assert.equal(moveOf(await statusText(page)), 7);
         assert.equal(Object.keys((await readBoard(page)).stones).length, 7);
         await page.keyboard.press('ArrowRight');
-        assert.ok(page.url().endsWith('#8'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#8'), { timeout: 5000 });
         await page.evaluate(() => {
             location.hash = '#3';
         });
