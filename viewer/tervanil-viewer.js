@@ -1,15 +1,9 @@
 /*
- * Tervanil in-page viewer: replays the Go record that the page hands its applet.
- *
- * One classic script with no dependencies, kept to ASCII because the browser
- * reads it in the page's charset, which may be Shift_JIS. It finds its record
- * in the "moves" PARAM of the APPLET it sits in and replaces the page's static
- * diagram with a replay board. The record is untrusted: its text reaches the
- * page only through textContent, the board is built element by element with
- * numeric attributes, and nothing of it becomes a URL.
- *
- * Its parts (parser, position, game tree, replay, view) are exported under Node
- * for testing; there nothing touches a DOM.
+ * Tervanil in-page viewer: replaces the page's diagram with a replay of the
+ * record in the "moves" PARAM of the APPLET it sits in. ASCII only: the page
+ * may be Shift_JIS. The record is untrusted: its text reaches the page only
+ * through textContent, SVG gets numeric attributes, nothing becomes a URL.
+ * Under Node its parts are exported for tests and no DOM is touched.
  */
 (function () {
 'use strict';
@@ -19,8 +13,7 @@ const BLACK = 1;
 const WHITE = 2;
 
 const opponent = (color) => (color === BLACK ? WHITE : BLACK);
-
-// ---------------------------------------------------------------- parser
+// Parser.
 
 class SgfError extends Error {
     constructor(message) {
@@ -33,10 +26,9 @@ const isSpace = (c) => c === 32 || (c >= 9 && c <= 13);
 const isUpper = (c) => c >= 65 && c <= 90;
 const isLower = (c) => c >= 97 && c <= 122;
 
-// Reads game trees one after another. Values are found with indexOf, and
-// the next backslash is remembered, so that the text is scanned once
-// however long a value is. A repeated property adds its values to the
-// list it already has, in place.
+// Reads game trees one after another in one pass over the text: values end
+// where indexOf finds them, the next backslash is remembered, and a repeated
+// property adds to its list in place.
 class SgfParser {
     constructor(text) {
         this.text = String(text);
@@ -52,9 +44,8 @@ class SgfParser {
         return this.slash;
     }
 
-    // The value opening at this.at (a '['); leaves this.at behind its ']'.
-    // A backslash keeps the character behind it; before a line break it
-    // removes both (a soft line break).
+    // The value opening at this.at, which is left behind its ']'. A backslash
+    // keeps the next character; before a line break it drops both.
     value() {
         const text = this.text;
         let parts = null;
@@ -85,10 +76,8 @@ class SgfParser {
         }
     }
 
-    // The next game tree as linked nodes, or null where none follows. Each
-    // node has props (identifier -> values, escapes resolved), children
-    // (the first goes on with the line) and parent. Text around trees is
-    // ignored.
+    // The next game tree, or null: nodes with props (identifier -> values),
+    // children (the first goes on with the line), parent and depth.
     tree() {
         const text = this.text;
         const n = text.length;
@@ -199,8 +188,7 @@ function prop(node, id) {
     const list = node.props[id];
     return list && list.length ? list[0] : null;
 }
-
-// ---------------------------------------------------------------- points
+// Points.
 
 function letterIndex(code) {
     if (isLower(code))
@@ -214,9 +202,8 @@ function pointLetters(x) {
     return String.fromCharCode(x < 26 ? 97 + x : 39 + x);
 }
 
-// A point value as a board index; null for a pass; undefined when it names
-// no point of the board. White space is dropped: the page writer may break
-// a line inside a value.
+// A point value as a board index, null for a pass, undefined for none. The
+// page writer may break a line inside a value.
 function parsePoint(value, width, height) {
     const v = value.length === 2 ? value : value.replace(/\s+/g, '');
     if (v === '' || (v === 'tt' && width <= 19 && height <= 19))
@@ -230,11 +217,10 @@ function parsePoint(value, width, height) {
     return y * width + x;
 }
 
-// The points that a list of values names, single points and "aa:cc"
-// rectangles, as a mask of the board (null when none). Each rectangle adds
-// four corners to a grid of differences whose running sums give the mask,
-// so the work grows with the values plus the board, never with the area
-// that the values cover.
+// The points of a list of values and "aa:cc" rectangles, as a mask of the
+// board (null for none). A rectangle adds its corners to a grid of
+// differences whose running sums give the mask: the work grows with the
+// values plus the board, never with the area covered.
 function pointMask(values, width, height) {
     const stride = width + 1;
     const diff = new Int32Array(stride * (height + 1));
@@ -282,11 +268,9 @@ function pointSet(values, width, height) {
                 points.push(p);
     return points;
 }
+// Position.
 
-// ---------------------------------------------------------------- position
-
-// Marks for walking groups, shared by a position and its copies: a point
-// carries the current stamp (a stone of the group) or stamp + 1 (a liberty).
+// Marks for walking groups, shared with copies: stamp (a stone), stamp + 1 (a liberty).
 class Scratch {
     constructor(size) {
         this.marks = new Int32Array(size);
@@ -303,8 +287,7 @@ class Scratch {
     }
 }
 
-// The board after some node: stones, the move that placed each stone, the
-// capture counts, the ko point and whose turn it is.
+// The board after some node: stones, their move numbers, captures, ko, turn.
 class Position {
     constructor(width, height, scratch) {
         this.width = width;
@@ -381,8 +364,8 @@ class Position {
     }
 
     // Plays a move in place. Strict play refuses an occupied point, suicide
-    // and the retaking of a ko and returns the reason; a record's own moves
-    // are played as written: over a stone, and a suicide takes its own group.
+    // and ko with a reason; the record's moves go as written, a suicide
+    // taking its own group.
     play(color, point, strict) {
         this.taken = 0;
         if (point === null) {
@@ -432,16 +415,14 @@ class Position {
         return { ok: true, captured: captured.length };
     }
 }
-
-// ---------------------------------------------------------------- game tree
+// Game tree.
 
 function parseInteger(text, fallback) {
     const m = /^\s*(-?\d+)/.exec(text === null ? '' : text.slice(0, 40));
     return m ? parseInt(m[1], 10) : fallback;
 }
 
-// The viewer's settings that the page writer puts into the root node; in a
-// collection only the first game carries them, so the others fall back to it.
+// The page writer's settings in the root; in a collection only the first game has them.
 function readSettings(root, pageRoot) {
     const get = (id) => {
         const own = prop(root, id);
@@ -482,8 +463,7 @@ const MARKS = [['TR', 1], ['SQ', 2], ['CR', 3], ['MA', 4]];
 const POSITION_STRIDE = 32;
 const RECENT_POSITIONS = 64;
 
-// One game of the record: its size, settings, nodes indexed once (move
-// counts, dimmed points in force, rows of the tree), positions on demand.
+// One game: size, settings, nodes indexed once, positions on demand.
 class Game {
     constructor(root, pageRoot) {
         this.root = root;
@@ -510,8 +490,8 @@ class Game {
         return null;
     }
 
-    // One walk over the tree, without recursion. Rows: a node's first child
-    // goes on in its row, every other child opens a row below all before.
+    // One walk without recursion: move counts, the DD in force, and rows of
+    // the tree, where a first child goes on in its row and another opens one.
     index() {
         const stack = [this.root];
         while (stack.length) {
@@ -538,36 +518,51 @@ class Game {
         return node.moves;
     }
 
+    mask(values) {
+        return values ? pointMask(values, this.width, this.height) : null;
+    }
+
+    // Writes code into target where the values name a point.
+    stamp(target, values, code) {
+        const mask = this.mask(values);
+        if (mask)
+            mask.forEach((on, p) => {
+                if (on)
+                    target[p] = code;
+            });
+        return !!mask;
+    }
+
     // The part of the board shown: VW where the root gives one; for a
     // problem, its stones and moves with two lines of margin; else all.
     findWindow() {
         const w = this.width, h = this.height;
         const box = { x0: w, y0: h, x1: -1, y1: -1 };
-        const add = (p) => {
-            const x = p % w, y = (p / w) | 0;
-            box.x0 = Math.min(box.x0, x);
-            box.x1 = Math.max(box.x1, x);
-            box.y0 = Math.min(box.y0, y);
-            box.y1 = Math.max(box.y1, y);
-        };
-        const view = this.root.props.VW ? pointMask(this.root.props.VW, w, h) : null;
+        let cover = this.mask(this.root.props.VW);
         let margin = 0;
-        if (view) {
-            view.forEach((on, p) => on && add(p));
-        } else if (this.settings.problem) {
+        if (!cover && this.settings.problem) {
             margin = 2;
+            cover = new Uint8Array(w * h);
             for (const row of this.rows) {
                 for (const node of row) {
-                    for (const id of ['AB', 'AW']) {
-                        const mask = node.props[id] ? pointMask(node.props[id], w, h) : null;
-                        if (mask)
-                            mask.forEach((on, p) => on && add(p));
-                    }
+                    this.stamp(cover, node.props.AB, 1);
+                    this.stamp(cover, node.props.AW, 1);
                     const move = this.move(node);
                     if (move && move.point !== null)
-                        add(move.point);
+                        cover[move.point] = 1;
                 }
             }
+        }
+        if (cover) {
+            cover.forEach((on, p) => {
+                const x = p % w, y = (p / w) | 0;
+                if (!on)
+                    return;
+                box.x0 = Math.min(box.x0, x);
+                box.x1 = Math.max(box.x1, x);
+                box.y0 = Math.min(box.y0, y);
+                box.y1 = Math.max(box.y1, y);
+            });
         }
         if (box.x1 < 0)
             return { x0: 0, y0: 0, x1: w - 1, y1: h - 1 };
@@ -577,8 +572,7 @@ class Game {
         };
     }
 
-    // The position after a node, replayed from the nearest ancestor whose
-    // position is kept; a long game costs little memory.
+    // The position after a node, replayed from the nearest one kept.
     position(node) {
         const known = this.recent.get(node) || this.positions.get(node);
         if (known)
@@ -611,9 +605,8 @@ class Game {
         return pos;
     }
 
-    // Whose turn it is before the first move where no PL says: in a
-    // problem, the colour of its first answer; White after a handicap or
-    // a setup of Black stones alone; else Black, or White for NE[W].
+    // The turn before the first move without PL: a problem's first answer;
+    // White after a handicap or Black stones alone; else Black (NE[W]: White).
     openingTurn(pos) {
         const s = this.settings;
         if (s.problem && this.firstMover)
@@ -633,18 +626,9 @@ class Game {
     // Plays a node's setup, move and turn onto pos.
     apply(pos, node) {
         let changed = false;
-        for (const [id, color] of SETUP) {
-            const mask = node.props[id] ? pointMask(node.props[id], this.width, this.height) : null;
-            if (!mask)
-                continue;
-            for (let p = 0; p < mask.length; p++) {
-                if (mask[p]) {
-                    pos.stones[p] = color;
-                    pos.numbers[p] = 0;
-                }
-            }
-            changed = true;
-        }
+        for (const [id, color] of SETUP)
+            if (this.stamp(pos.stones, node.props[id], color))
+                changed = this.stamp(pos.numbers, node.props[id], 0);
         const move = this.move(node);
         pos.taken = 0;
         if (changed) {
@@ -660,38 +644,19 @@ class Game {
             pos.toMove = player === 'B' ? BLACK : WHITE;
     }
 
-    // The markup a node puts on the board, each point once: marks (1
-    // triangle, 2 square, 3 circle, 4 cross), selected points, labels,
-    // dimmed points (DD holds until a node changes it), territory (1
-    // Black's, 2 White's), arrows and lines.
+    // A node's markup, each point once: marks (1 triangle, 2 square, 3
+    // circle, 4 cross), selection, labels, dim, territory, arrows, lines.
     markup(node) {
         const w = this.width, h = this.height, props = node.props;
         const m = {
-            marks: new Uint8Array(w * h), selected: null, labels: null, dim: null,
-            territory: null, arrows: [], lines: []
+            marks: new Uint8Array(w * h), selected: this.mask(props.SL), labels: null,
+            dim: node.dimFrom && this.mask(node.dimFrom.props.DD), territory: new Uint8Array(w * h),
+            arrows: [], lines: []
         };
-        for (const [id, code] of MARKS) {
-            const mask = props[id] ? pointMask(props[id], w, h) : null;
-            if (mask)
-                mask.forEach((on, p) => {
-                    if (on)
-                        m.marks[p] = code;
-                });
-        }
-        if (props.SL)
-            m.selected = pointMask(props.SL, w, h);
-        if (node.dimFrom)
-            m.dim = pointMask(node.dimFrom.props.DD, w, h);
-        for (const [id, code] of [['TB', 1], ['TW', 2]]) {
-            const mask = props[id] ? pointMask(props[id], w, h) : null;
-            if (!mask)
-                continue;
-            m.territory = m.territory || new Uint8Array(w * h);
-            mask.forEach((on, p) => {
-                if (on)
-                    m.territory[p] = code;
-            });
-        }
+        for (const [id, code] of MARKS)
+            this.stamp(m.marks, props[id], code);
+        this.stamp(m.territory, props.TB, 1);
+        this.stamp(m.territory, props.TW, 2);
         if (props.LB) {
             m.labels = [];
             for (const value of props.LB) {
@@ -718,9 +683,8 @@ class Game {
         return m;
     }
 
-    // How a problem line ends: right where its last node carries GB or TE,
-    // or a comment opening with RIGHT or Correct, as collections write it;
-    // wrong otherwise (BM, DO, GW or nothing).
+    // A problem line ends right with GB, TE or a comment opening RIGHT or
+    // Correct, as collections write it; else wrong.
     verdict(node) {
         const p = node.props;
         if (p.GB || p.TE || /^\s*(right|correct)/i.test((prop(node, 'C') || '').slice(0, 40)))
@@ -736,9 +700,8 @@ class Game {
         return String(moveNumber - s.startMoves + s.startNumber - 1);
     }
 
-    // The node's address: its move number where the main line reaches it
-    // first by that number, else "v" and its depth followed by the pairs
-    // (depth, child index) of the variations taken on the way.
+    // A node's address: its move number on the main line, else "v", its
+    // depth and the (depth, child index) pairs of the variations taken.
     address(node) {
         const branches = [];
         for (let at = node; at.parent; at = at.parent) {
@@ -767,12 +730,10 @@ class Game {
         return node;
     }
 }
+// Replay.
 
-// ---------------------------------------------------------------- replay
-
-// Where the reader stands in a game and which variation each node goes on
-// with. In a problem not yet solved, `seen` holds the nodes the reader
-// has reached, and steps go nowhere else.
+// Where the reader stands and which variation each node goes on with. In an
+// unsolved problem steps only reach the nodes in `seen`.
 class Replay {
     constructor(game) {
         this.game = game;
@@ -851,9 +812,8 @@ class Replay {
             this.setNode(child);
     }
 
-    // Up and Down. At a branch they pick the variation the next step takes;
-    // elsewhere they move to the neighbouring line at the nearest branch
-    // above, as deep as the node shown. Returns whether anything changed.
+    // Up and Down: at a branch, the variation the next step takes; else the
+    // next line at the nearest branch above, as deep. True if anything changed.
     line(step) {
         const open = (n) => !this.seen || this.seen.has(n);
         const kids = this.node.children;
@@ -900,9 +860,8 @@ class Replay {
         return this.trial ? this.trial.position : this.game.position(this.node);
     }
 
-    // A trial move from the position shown. Free clicking takes any empty
-    // point in the colour asked for; otherwise the colours alternate and
-    // only legal moves are taken.
+    // A trial move: free clicks take any empty point in the colour asked
+    // for; else colours alternate and only legal moves go.
     tryMove(point, color) {
         const free = this.game.settings.click === 1;
         const pos = this.shown().copy();
@@ -920,8 +879,7 @@ class Replay {
         return result;
     }
 
-    // Problem mode: the record's next move (any variation) goes on, with the
-    // answer that follows it; any other point is wrong.
+    // A problem: a move of the record goes on with its answer; else false.
     answer(point) {
         const children = this.node.children;
         for (let i = 0; i < children.length; i++) {
@@ -951,15 +909,13 @@ class Replay {
         return null;
     }
 }
-
-// ---------------------------------------------------------------- export
+// Export.
 
 const api = {
     EMPTY, BLACK, WHITE, SgfError, SgfParser, parseSgf, parseCollection, parsePoint,
     pointMask, pointSet, readSettings, Position, Game, Replay
 };
-
-// ---------------------------------------------------------------- view
+// View.
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const CELL = 24;
@@ -1002,56 +958,50 @@ const colorName = (c) => (c === BLACK ? 'Black' : 'White');
 const STYLE = [
     ':root{color-scheme:light dark}',
     '.tervanil-viewer{font:15px/1.4 sans-serif;color:#222;max-width:1040px;margin:8px 0}',
-    '.tervanil-viewer .tv-main{display:flex;gap:16px;align-items:flex-start}',
-    '.tervanil-viewer .tv-board{flex:0 1 560px;min-width:0;position:relative}',
-    '.tervanil-viewer .tv-board svg{display:block;width:100%;height:auto;touch-action:pan-y pinch-zoom}',
-    '.tervanil-viewer .tv-pass{position:absolute;left:50%;top:45%;transform:translate(-50%,-50%);',
+    '.tv-main{display:flex;gap:16px;align-items:flex-start}',
+    '.tv-board{flex:0 1 560px;min-width:0;position:relative}',
+    '.tv-board svg{display:block;width:100%;height:auto;touch-action:pan-y pinch-zoom}',
+    '.tv-pass{position:absolute;left:50%;top:45%;transform:translate(-50%,-50%);',
     'background:rgba(20,20,20,.8);color:#fff;padding:4px 12px;border-radius:6px;pointer-events:none}',
-    '.tervanil-viewer .tv-side{flex:1 1 300px;min-width:0}',
-    '.tervanil-viewer .tv-controls{display:flex;flex-wrap:wrap;gap:4px;margin:0 0 8px}',
+    '.tv-side{flex:1 1 300px;min-width:0}',
+    '.tv-controls{display:flex;flex-wrap:wrap;gap:4px;margin:0 0 8px}',
     '.tervanil-viewer button,.tervanil-viewer select{font:inherit;min-width:2.4em;padding:4px 8px;cursor:pointer}',
     '.tervanil-viewer :focus-visible{outline:3px solid #1a62d6;outline-offset:2px}',
-    '.tervanil-viewer .tv-status{margin:0 0 6px;font-weight:bold}',
-    '.tervanil-viewer .tv-variations button{margin:0 4px 4px 0}',
+    '.tv-status{margin:0 0 6px;font-weight:bold}',
+    '.tv-variations button{margin:0 4px 4px 0}',
     '.tervanil-viewer [aria-pressed="true"]{font-weight:bold}',
-    '.tervanil-viewer .tv-comment{white-space:pre-wrap;overflow-wrap:anywhere;background:#fffdf6;',
+    '.tv-comment{white-space:pre-wrap;overflow-wrap:anywhere;background:#fffdf6;',
     'color:#222;border:1px solid #d8cfb0;padding:6px 8px;max-height:20em;overflow:auto;margin:0 0 8px}',
-    '.tervanil-viewer .tv-message{margin:0 0 8px;min-height:1.4em}',
-    '.tervanil-viewer [data-verdict="wrong"] .tv-message,.tervanil-viewer .tv-wrong{color:#b00000;font-weight:bold}',
-    '.tervanil-viewer[data-verdict="right"] .tv-message{color:#0a6a1a;font-weight:bold}',
-    '.tervanil-viewer[data-verdict="wrong"] .tv-message{color:#b00000;font-weight:bold}',
+    '.tv-message{margin:0 0 8px;min-height:1.4em;font-weight:bold}',
+    '[data-verdict="right"] .tv-message{color:#0a6a1a}[data-verdict="wrong"] .tv-message,.tv-wrong{color:#b00000}',
     // Containment keeps a step's layout to the parts that changed.
-    '.tervanil-viewer .tv-tree{position:relative;overflow:auto;border:1px solid #ccc;margin:0 0 8px;contain:strict}',
-    '.tervanil-viewer .tv-board,.tervanil-viewer .tv-card,.tervanil-viewer .tv-comment{contain:layout paint}',
+    '.tv-tree{position:relative;overflow:auto;border:1px solid #ccc;margin:0 0 8px;contain:strict}',
+    '.tv-board,.tv-card,.tv-comment{contain:layout paint}',
     '.tervanil-viewer [hidden]{display:none!important}',
-    '.tervanil-viewer .tv-comment button{display:block;margin-top:6px}',
-    '.tervanil-viewer .tv-node{position:absolute;width:12px;height:12px;border-radius:50%;',
+    '.tv-comment button{display:block;margin-top:6px}',
+    '.tv-node{position:absolute;width:12px;height:12px;border-radius:50%;',
     'border:1px solid #444;box-sizing:border-box;cursor:pointer;background:#fafafa}',
-    '.tervanil-viewer .tv-node.tv-b{background:#111}',
-    '.tervanil-viewer .tv-node.tv-e{border-radius:2px;background:#bbb}',
-    '.tervanil-viewer .tv-node.tv-c{box-shadow:0 0 0 2px #e08a00}',
-    '.tervanil-viewer .tv-node.tv-fork{border-color:#1a62d6;border-width:2px}',
-    '.tervanil-viewer .tv-node[aria-selected="true"]{outline:3px solid #d01c1c;outline-offset:1px}',
-    '.tervanil-viewer .tv-card dt{float:left;clear:left;width:6.5em;color:#555}',
-    '.tervanil-viewer .tv-card dd{margin:0 0 0 7em;overflow-wrap:anywhere}',
-    '.tervanil-viewer .tv-games{display:block;margin:0 0 8px;max-width:100%}',
-    '.tervanil-viewer .tv-said{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}',
-    '@media (max-width:640px){.tervanil-viewer .tv-main{flex-direction:column}',
-    '.tervanil-viewer .tv-board,.tervanil-viewer .tv-side{flex:none;width:100%}',
-    '.tervanil-viewer .tv-side{display:flex;flex-direction:column}',
-    '.tervanil-viewer .tv-controls{order:-1;justify-content:center}',
-    '.tervanil-viewer .tv-controls button{flex:1 1 auto;padding:8px 4px}}',
+    '.tv-b{background:#111}.tv-e{border-radius:2px;background:#bbb}.tv-c{box-shadow:0 0 0 2px #e08a00}',
+    '.tv-fork{border-color:#1a62d6;border-width:2px}',
+    '.tv-node[aria-selected="true"]{outline:3px solid #d01c1c;outline-offset:1px}',
+    '.tv-card dt{float:left;clear:left;width:6.5em;color:#555}',
+    '.tv-card dd{margin:0 0 0 7em;overflow-wrap:anywhere}',
+    '.tv-games{display:block;margin:0 0 8px;max-width:100%}',
+    '@media (max-width:640px){.tv-main{flex-direction:column}',
+    '.tv-board,.tv-side{flex:none;width:100%}',
+    '.tv-side{display:flex;flex-direction:column}',
+    '.tv-controls{order:-1;justify-content:center}',
+    '.tv-controls button{flex:1 1 auto;padding:8px 4px}}',
     '@media (prefers-color-scheme:dark){body{background:#181a1b;color:#ddd}',
-    '.tervanil-viewer{color:#ddd}.tervanil-viewer .tv-card dt{color:#aaa}',
-    '.tervanil-viewer .tv-comment{background:#26231c;color:#eee;border-color:#555}',
-    '.tervanil-viewer[data-verdict="right"] .tv-message{color:#6fdc7f}',
-    '.tervanil-viewer[data-verdict="wrong"] .tv-message,.tervanil-viewer .tv-wrong{color:#ff7b7b}}',
-    '@media print{.tervanil-viewer .tv-controls,.tervanil-viewer .tv-tree,.tervanil-viewer .tv-variations,',
-    '.tervanil-viewer .tv-games,.tervanil-viewer button,.tervanil-viewer select{display:none}',
-    '.tervanil-viewer .tv-main{display:block}.tervanil-viewer .tv-board{width:14cm;max-width:100%}',
-    '.tervanil-viewer .tv-comment{max-height:none;overflow:visible}}',
+    '.tervanil-viewer{color:#ddd}.tv-card dt{color:#aaa}',
+    '.tv-comment{background:#26231c;color:#eee;border-color:#555}',
+    '[data-verdict="right"] .tv-message{color:#6fdc7f}[data-verdict="wrong"] .tv-message,.tv-wrong{color:#ff7b7b}}',
+    '@media print{.tv-controls,.tv-tree,.tv-variations,',
+    '.tv-games,.tervanil-viewer button,.tervanil-viewer select{display:none}',
+    '.tv-main{display:block}.tv-board{width:14cm;max-width:100%}',
+    '.tv-comment{max-height:none;overflow:visible}}',
     '.tervanil-viewer-notice{color:#8a1c00;font:14px sans-serif}'
-].join('\n');
+].join('');
 
 function element(tag, className, text) {
     const el = document.createElement(tag);
@@ -1111,8 +1061,7 @@ function gameTitle(root, i) {
     return (i + 1) + '. ' + (black || white ? black + ' - ' + white : name || 'Game ' + (i + 1));
 }
 
-// The viewer on the page: the board, drawn once and then changed point by
-// point, the controls, the game tree, the card and the comment.
+// The viewer on the page.
 class View {
     constructor(roots, fallback) {
         this.roots = roots;
@@ -1125,11 +1074,7 @@ class View {
         if (roots.length > 1) {
             const chooser = this.chooser = element('select', 'tv-games');
             chooser.setAttribute('aria-label', 'Game of this collection');
-            roots.forEach((r, i) => {
-                const option = element('option', null, gameTitle(r, i));
-                option.value = String(i);
-                chooser.appendChild(option);
-            });
+            roots.forEach((r, i) => chooser.add(new Option(gameTitle(r, i), String(i))));
             chooser.addEventListener('change', () => this.guard(() => {
                 this.load(+chooser.value);
                 this.writeAddress();
@@ -1141,7 +1086,7 @@ class View {
         this.boardBox = element('div', 'tv-board');
         this.passBox = element('div', 'tv-pass');
         this.passBox.hidden = true;
-        const side = this.side = element('div', 'tv-side');
+        const side = element('div', 'tv-side');
         this.status = element('p', 'tv-status');
         this.status.setAttribute('aria-live', 'polite');
         this.controls = element('div', 'tv-controls');
@@ -1200,13 +1145,17 @@ class View {
         this.revealed = !this.game.settings.problem;
         if (!this.revealed)
             this.replay.seen = new Set([this.replay.start]);
-        this.verdict = null;
-        this.wrongPoint = -1;
-        this.message = '';
+        this.clear();
         this.opening = true;
         this.trialColor = 0;
         this.markNode = null;
         this.treeKey = null;
+    }
+
+    clear() {
+        this.verdict = null;
+        this.wrongPoint = -1;
+        this.message = '';
     }
 
     reveal() {
@@ -1235,13 +1184,10 @@ class View {
                 this.play();
             this.render();
         });
-        const speed = this.speedChooser = element('select');
+        const speed = element('select');
         speed.setAttribute('aria-label', 'Seconds a move when playing');
-        for (const s of [0.5, 1, 2, 4]) {
-            const option = element('option', null, s + ' s');
-            option.value = String(s * 1000);
-            speed.appendChild(option);
-        }
+        for (const s of [0.5, 1, 2, 4])
+            speed.add(new Option(s + ' s', String(s * 1000)));
         speed.value = String(this.speed);
         speed.addEventListener('change', () => {
             this.speed = +speed.value;
@@ -1265,8 +1211,7 @@ class View {
             const solved = this.replay.solution();
             if (solved)
                 this.replay.setNode(solved);
-            this.verdict = null;
-            this.wrongPoint = -1;
+            this.clear();
             this.opening = false;
             this.message = solved ? 'The answer is shown; step back to see it played.'
                 : 'This problem marks no line as right; its variations are shown.';
@@ -1286,11 +1231,11 @@ class View {
         for (let node = root; node; node = node.children[0])
             moves = node.moves;
         const rows = [
-            ['Event', text('EV') || text('GN')], ['Round', text('RO')], ['Black', withRank('PB', 'BR')],
+            ['Event', text('EV') || text('GN')], ['Black', withRank('PB', 'BR')],
             ['White', withRank('PW', 'WR')], ['Date', text('DT')], ['Place', text('PC')],
             ['Rules', text('RU')], ['Komi', text('KM')], ['Handicap', text('HA')],
             ['Time', timeText(text('TM'))], ['Overtime', text('OT')], ['Source', text('SO')],
-            ['About', text('GC')], ['Moves', String(moves)]
+            ['About', text('GC')], ['Moves', this.game.settings.problem ? '' : String(moves)]
         ];
         const dl = element('dl', 'tv-card');
         for (const [name, value] of rows) {
@@ -1350,9 +1295,7 @@ class View {
         const before = replay.node;
         const hadTrial = !!replay.trial;
         const changed = replay[how](count);
-        this.wrongPoint = -1;
-        this.verdict = null;
-        this.message = '';
+        this.clear();
         this.trialColor = 0;
         if (before !== replay.node || hadTrial) {
             this.opening = false;
@@ -1363,9 +1306,8 @@ class View {
         this.render();
     }
 
-    // "#12", "#v9.3.1", with "g2/" before it from a collection's second game.
-    // Written a moment after the step, with the tree's scrolling: both cost
-    // more than the step itself, and a held key then writes the address once.
+    // "#12", "#v9.3.1", "#g2/..." in a collection. Written a moment after a
+    // step, with the tree's scrolling: both cost more than the step.
     writeAddress() {
         this.addressDue = true;
         this.soon();
@@ -1418,9 +1360,7 @@ class View {
                 this.replay.setNode(node);
             }
         }
-        this.wrongPoint = -1;
-        this.verdict = null;
-        this.message = '';
+        this.clear();
         return true;
     }
 
@@ -1465,19 +1405,16 @@ class View {
         this.render();
     }
 
-    // A move of the reader in a problem: the record's answer follows, and
-    // where the line ends the verdict is given and every variation shown.
+    // The reader's move in a problem; at a line's end the verdict, and all is shown.
     problemClick(point) {
         const replay = this.replay;
         this.stop();
         if (!replay.node.children.length)
             return;
-        this.message = '';
-        this.wrongPoint = -1;
-        this.verdict = null;
+        this.clear();
         if (replay.answer(point)) {
             this.opening = false;
-            this.markNode = null;
+            this.markNode = this.treeKey = null;
             if (!replay.node.children.length) {
                 this.verdict = this.game.verdict(replay.node);
                 this.message = this.verdict === 'right' ? 'Right: the problem is solved.'
@@ -1493,8 +1430,7 @@ class View {
         this.render();
     }
 
-    // The comment of the node shown: its first 64 KiB, with a button for
-    // the rest. The record's opening message shows at the start.
+    // The comment: 64 KiB, a button for the rest; the root's at the opening.
     showComment() {
         const node = this.replay.trial ? null : this.replay.node;
         const opening = this.opening && node && node !== this.game.root;
@@ -1512,8 +1448,7 @@ class View {
         this.comment.hidden = !text;
     }
 
-    // The variations offered: the children of the node shown, or with ST
-    // its siblings; none in a problem until its answers are shown.
+    // Children, or siblings by ST; none in a problem until revealed.
     offered() {
         const node = this.replay.node;
         const siblings = (this.game.settings.style & 1) === 1;
@@ -1607,11 +1542,9 @@ class View {
              (said ? '. ' + said : '') + '.');
         this.renderTree();
     }
+// Board.
 
-    // ------------------------------------------------------------ board
-
-    // Builds what a step never changes: the wood, the lines, the star
-    // points and the coordinates of the part of the board shown.
+    // What a step never changes, for the part of the board shown.
     buildBoard() {
         const game = this.game;
         const v = game.window;
@@ -1692,8 +1625,7 @@ class View {
         this.lineKey = '';
     }
 
-    // What the node shown puts on the board beside its stones, worked out
-    // once a node: markup, and the letters of the variations by point.
+    // The node's markup and variation letters, worked out once a node.
     nodeMarks(offer) {
         const node = this.replay.trial ? null : this.replay.node;
         const key = node && offer && !(this.game.settings.style & 2)
@@ -1720,8 +1652,7 @@ class View {
         return marks;
     }
 
-    // Draws the position: each point's look is summed up in a key, and
-    // only the points whose key changed are drawn again.
+    // Each point's look is summed up in a key; only changed points are redrawn.
     renderBoard(pos, offer) {
         const game = this.game;
         const boardKey = this.coordinates + '/' + game.width;
@@ -1762,102 +1693,74 @@ class View {
 
     drawPoint(p, pos, marks, number, label, letters, last) {
         const w = this.game.width;
-        const old = this.drawn[p];
-        if (old)
-            for (const el of old)
-                el.remove();
+        for (const el of this.drawn[p] || [])
+            el.remove();
         const made = this.drawn[p] = [];
         const coord = pointLetters(p % w) + pointLetters((p / w) | 0);
-        const layer = this.pointLayer;
-        const add = (el, kind) => {
-            el.setAttribute('data-point', coord);
-            el.setAttribute('data-kind', kind);
-            layer.appendChild(el);
-            made.push(el);
-            return el;
-        };
         const cx = this.ax(p % w), cy = this.ay((p / w) | 0);
         const stone = pos.stones[p];
         const ink = stone === BLACK ? '#fff' : '#111';
-        const paint = (el, fill, stroke, width) => {
+        const r = CELL * 0.3;
+        const add = (kind, el, fill, stroke, width) => {
             el.setAttribute('fill', fill);
             if (stroke) {
                 el.setAttribute('stroke', stroke);
                 el.setAttribute('stroke-width', String(width));
             }
+            el.setAttribute('data-point', coord);
+            el.setAttribute('data-kind', kind);
+            this.pointLayer.appendChild(el);
+            made.push(el);
             return el;
         };
-        const r = CELL * 0.3;
-        if (stone) {
-            add(paint(svgElement('circle', { cx, cy, r: CELL * 0.47 },
-                                 stone === BLACK ? 'tv-stone tv-black' : 'tv-stone tv-white'),
-                      stone === BLACK ? '#111' : '#fafafa', '#111', 1), stone === BLACK ? 'stone-b' : 'stone-w');
-        }
+        const square = (half, className) =>
+            svgElement('rect', { x: cx - half, y: cy - half, width: 2 * half, height: 2 * half }, className);
+        const path = (d, className) => {
+            const el = svgElement('path', {}, className);
+            el.setAttribute('d', d);
+            return el;
+        };
+        const cross = (d) => 'M' + (cx - d) + ' ' + (cy - d) + 'l' + 2 * d + ' ' + 2 * d + 'm0 ' + -2 * d +
+            'l' + -2 * d + ' ' + 2 * d;
+        if (stone)
+            add(stone === BLACK ? 'stone-b' : 'stone-w', svgElement('circle', { cx, cy, r: CELL * 0.47 },
+                stone === BLACK ? 'tv-stone tv-black' : 'tv-stone tv-white'), stone === BLACK ? '#111' : '#fafafa', '#111', 1);
         const terr = marks.territory ? marks.territory[p] : 0;
-        if (terr) {
-            const s = CELL * 0.36;
-            add(paint(svgElement('rect', { x: cx - s / 2, y: cy - s / 2, width: s, height: s }, 'tv-territory'),
-                      terr === BLACK ? '#111' : '#fafafa', '#555', 1), terr === BLACK ? 'territory-b' : 'territory-w');
-        }
-        if (marks.dim && marks.dim[p]) {
-            const el = add(paint(svgElement('rect', { x: cx - CELL / 2, y: cy - CELL / 2, width: CELL, height: CELL },
-                                            'tv-dim'), WOOD), 'dim');
-            el.setAttribute('fill-opacity', '0.6');
-        }
-        if (marks.selected && marks.selected[p]) {
-            const el = add(paint(svgElement('rect', { x: cx - r, y: cy - r, width: 2 * r, height: 2 * r },
-                                            'tv-selected'), '#1a62d6'), 'selected');
-            el.setAttribute('fill-opacity', '0.55');
-        }
+        if (terr)
+            add(terr === BLACK ? 'territory-b' : 'territory-w', square(CELL * 0.18, 'tv-territory'),
+                terr === BLACK ? '#111' : '#fafafa', '#555', 1);
+        if (marks.dim && marks.dim[p])
+            add('dim', square(CELL / 2, 'tv-dim'), WOOD).setAttribute('fill-opacity', '0.6');
+        if (marks.selected && marks.selected[p])
+            add('selected', square(r, 'tv-selected'), '#1a62d6').setAttribute('fill-opacity', '0.55');
         const mark = marks.marks[p];
         if (mark) {
-            let shape;
-            if (mark === 1) {
-                shape = svgElement('polygon', {});
-                shape.setAttribute('points', [cx, cy - r, cx + r * 0.9, cy + r * 0.6, cx - r * 0.9, cy + r * 0.6].join(' '));
-            } else if (mark === 2) {
-                const s = r * 1.7;
-                shape = svgElement('rect', { x: cx - s / 2, y: cy - s / 2, width: s, height: s });
-            } else if (mark === 3) {
-                shape = svgElement('circle', { cx, cy, r });
-            } else {
-                const d = r * 0.8;
-                shape = svgElement('path', {});
-                shape.setAttribute('d', 'M' + (cx - d) + ' ' + (cy - d) + 'L' + (cx + d) + ' ' + (cy + d) +
-                                   'M' + (cx - d) + ' ' + (cy + d) + 'L' + (cx + d) + ' ' + (cy - d));
-            }
-            shape.setAttribute('class', 'tv-mark');
-            add(paint(shape, 'none', stone ? ink : '#111', 2), MARK_KINDS[mark]);
+            const shape = mark === 1 ? path('M' + cx + ' ' + (cy - r) + 'l' + r * 0.9 + ' ' + r * 1.6 + 'h' + -r * 1.8 + 'z', 'tv-mark')
+                : mark === 2 ? square(r * 0.85, 'tv-mark') : mark === 3 ? svgElement('circle', { cx, cy, r }, 'tv-mark')
+                    : path(cross(r * 0.8), 'tv-mark');
+            add(MARK_KINDS[mark], shape, 'none', stone ? ink : '#111', 2);
         }
         // Text on an empty point wears a rim of wood that hides the lines.
-        const write = (text, size, className, fill, kind) => {
-            const t = svgText(cx, cy, size, className, text);
-            paint(t, fill);
-            if (!stone) {
-                paint(t, fill, WOOD, 4);
+        const write = (kind, text, size, className, fill) => {
+            const t = add(kind, svgText(cx, cy, size, className, text), fill, stone ? '' : WOOD, 4);
+            if (!stone)
                 t.setAttribute('paint-order', 'stroke');
-            }
-            return add(t, kind);
+            return t;
         };
         if (label)
-            write(label, label.length > 2 ? 10 : 13, 'tv-label', stone ? ink : '#111', 'label');
+            write('label', label, label.length > 2 ? 10 : 13, 'tv-label', stone ? ink : '#111');
         if (number)
-            write(number, number.length > 2 ? 10 : 12, 'tv-number', ink, 'number');
+            write('number', number, number.length > 2 ? 10 : 12, 'tv-number', ink);
         if (letters) {
-            const el = write(letters.toUpperCase(), letters.length > 2 ? 9 : letters.length > 1 ? 11 : 14,
-                             'tv-variation-letter', '#8a1010', 'variation');
+            const el = write('variation', letters.toUpperCase(), letters.length > 2 ? 9 : letters.length > 1 ? 11 : 14,
+                             'tv-variation-letter', '#8a1010');
             if (letters !== letters.toUpperCase())
                 el.setAttribute('font-weight', 'bold');
         }
         if (last)
-            add(paint(svgElement('circle', { cx, cy, r: CELL * 0.2 }, 'tv-last'), 'none', ink, 2), 'last');
-        if (p === this.wrongPoint) {
-            const d = CELL * 0.3;
-            const cross = svgElement('path', {}, 'tv-wrong-mark');
-            cross.setAttribute('d', 'M' + (cx - d) + ' ' + (cy - d) + 'L' + (cx + d) + ' ' + (cy + d) +
-                               'M' + (cx - d) + ' ' + (cy + d) + 'L' + (cx + d) + ' ' + (cy - d));
-            add(paint(cross, 'none', '#c00000', 3), 'cross');
-        }
+            add('last', svgElement('circle', { cx, cy, r: CELL * 0.2 }, 'tv-last'), 'none', ink, 2);
+        if (p === this.wrongPoint)
+            add('cross', path(cross(r), 'tv-wrong-mark'), 'none', '#c00000', 3);
     }
 
     // Arrows and lines, over everything else; drawn again only when they change.
@@ -1891,12 +1794,10 @@ class View {
             }
         }
     }
+// Tree.
 
-    // ------------------------------------------------------------ tree
-
-    // The game tree: a mark a node, in rows. Only a window of it around the
-    // node shown is drawn, so a huge tree costs no more than a small one;
-    // a step inside the window only moves the selection.
+    // Only a window of the tree around the node is drawn, so a huge tree
+    // costs what a small one does; a step inside it moves the selection.
     renderTree() {
         const game = this.game;
         const node = this.replay.node;
@@ -1913,7 +1814,7 @@ class View {
             this.treeItems = new Map();
             const items = [];
             const seen = this.replay.seen;
-            let depth = 0, rows = 0;
+            let rows = 0;
             for (let r = r0; r < Math.min(game.rows.length, r0 + TREE_ROWS); r++) {
                 const row = game.rows[r];
                 const first = row[0].depth;
@@ -1924,14 +1825,10 @@ class View {
                     const item = this.treeItem(n, d - d0, r - r0);
                     this.treeItems.set(n, item);
                     items.push(item);
-                    depth = Math.max(depth, d - d0 + 1);
                     rows = Math.max(rows, r - r0 + 1);
                 }
             }
-            const sizer = element('div');
-            sizer.style.width = depth * TREE_CELL + 'px';
-            sizer.style.height = rows * TREE_CELL + 'px';
-            box.replaceChildren(sizer, ...items);
+            box.replaceChildren(...items);
             box.style.height = Math.min(rows, TREE_ROWS / 2) * TREE_CELL + 8 + 'px';
             this.treeSelected = null;
         }
@@ -1957,7 +1854,6 @@ class View {
         item.id = 'tv-node-' + this.gameIndex + '-' + node.row + '-' + node.depth;
         item.setAttribute('role', 'treeitem');
         item.setAttribute('aria-selected', 'false');
-        item.setAttribute('aria-level', String(node.row + 1));
         const name = simpleText(prop(node, 'N')).slice(0, 80);
         const said = (move ? 'Move ' + node.moves + ', ' + colorName(move.color) + ' ' +
                       pointName(this.game, move.point) : node.parent ? 'Node' : 'Start') +
@@ -1981,8 +1877,7 @@ class View {
 }
 
 api.View = View;
-
-// ---------------------------------------------------------------- page
+// Page.
 
 function findRecord(applet) {
     for (const param of applet.getElementsByTagName('param')) {
