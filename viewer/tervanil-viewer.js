@@ -258,34 +258,7 @@ function pointMask(values, width, height) {
     return mask;
 }
 
-// The same points as a list in board order, each once.
-function pointSet(values, width, height) {
-    const mask = pointMask(values, width, height);
-    const points = [];
-    if (mask)
-        for (let p = 0; p < mask.length; p++)
-            if (mask[p])
-                points.push(p);
-    return points;
-}
 // Position.
-
-// Marks for walking groups, shared with copies: stamp (a stone), stamp + 1 (a liberty).
-class Scratch {
-    constructor(size) {
-        this.marks = new Int32Array(size);
-        this.stamp = 0;
-    }
-
-    next() {
-        if (this.stamp > 0x3ffffff0) {
-            this.marks.fill(0);
-            this.stamp = 0;
-        }
-        this.stamp += 2;
-        return this.stamp;
-    }
-}
 
 // The board after some node: stones, their move numbers, captures, ko, turn.
 class Position {
@@ -301,7 +274,8 @@ class Position {
         this.lastColor = EMPTY;
         this.taken = 0; // stones the last move captured
         this.toMove = BLACK;
-        this.scratch = scratch || new Scratch(width * height);
+        // Marks for walking groups, shared with copies: stamp (a stone), stamp + 1 (a liberty).
+        this.scratch = scratch || { marks: new Int32Array(width * height), stamp: 0 };
     }
 
     copy() {
@@ -336,8 +310,13 @@ class Position {
     // The group of the stone at point and its liberty count.
     group(point) {
         const color = this.stones[point];
-        const marks = this.scratch.marks;
-        const stamp = this.scratch.next();
+        const scratch = this.scratch;
+        if (scratch.stamp > 0x3ffffff0) {
+            scratch.marks.fill(0);
+            scratch.stamp = 0;
+        }
+        const marks = scratch.marks;
+        const stamp = scratch.stamp += 2;
         const stones = [point];
         let liberties = 0;
         marks[point] = stamp;
@@ -512,10 +491,6 @@ class Game {
             for (let i = node.children.length - 1; i >= 0; i--)
                 stack.push(node.children[i]);
         }
-    }
-
-    moveCount(node) {
-        return node.moves;
     }
 
     mask(values) {
@@ -913,7 +888,7 @@ class Replay {
 
 const api = {
     EMPTY, BLACK, WHITE, SgfError, SgfParser, parseSgf, parseCollection, parsePoint,
-    pointMask, pointSet, readSettings, Position, Game, Replay
+    pointMask, readSettings, Position, Game, Replay
 };
 // View.
 
@@ -973,7 +948,7 @@ const STYLE = [
     '.tv-comment{white-space:pre-wrap;overflow-wrap:anywhere;background:#fffdf6;',
     'color:#222;border:1px solid #d8cfb0;padding:6px 8px;max-height:20em;overflow:auto;margin:0 0 8px}',
     '.tv-message{margin:0 0 8px;min-height:1.4em;font-weight:bold}',
-    '[data-verdict="right"] .tv-message{color:#0a6a1a}[data-verdict="wrong"] .tv-message,.tv-wrong{color:#b00000}',
+    '[data-verdict="right"] .tv-message{color:#0a6a1a}[data-verdict="wrong"] .tv-message{color:#b00000}',
     // Containment keeps a step's layout to the parts that changed.
     '.tv-tree{position:relative;overflow:auto;border:1px solid #ccc;margin:0 0 8px;contain:strict}',
     '.tv-board,.tv-card,.tv-comment{contain:layout paint}',
@@ -995,7 +970,7 @@ const STYLE = [
     '@media (prefers-color-scheme:dark){body{background:#181a1b;color:#ddd}',
     '.tervanil-viewer{color:#ddd}.tv-card dt{color:#aaa}',
     '.tv-comment{background:#26231c;color:#eee;border-color:#555}',
-    '[data-verdict="right"] .tv-message{color:#6fdc7f}[data-verdict="wrong"] .tv-message,.tv-wrong{color:#ff7b7b}}',
+    '[data-verdict="right"] .tv-message{color:#6fdc7f}[data-verdict="wrong"] .tv-message{color:#ff7b7b}}',
     '@media print{.tv-controls,.tv-tree,.tv-variations,',
     '.tv-games,.tervanil-viewer button,.tervanil-viewer select{display:none}',
     '.tv-main{display:block}.tv-board{width:14cm;max-width:100%}',
@@ -1043,14 +1018,6 @@ function button(label, title, action) {
 
 function simpleText(value) {
     return value === null ? '' : value.slice(0, 4096).replace(/\s+/g, ' ').trim();
-}
-
-// TM in seconds as the card shows it.
-function timeText(value) {
-    const s = Number(value);
-    if (!value || !(s >= 0))
-        return value;
-    return s >= 60 ? Math.round(s / 60) + ' min' : s + ' s';
 }
 
 // What a game is called in the chooser.
@@ -1234,7 +1201,7 @@ class View {
             ['Event', text('EV') || text('GN')], ['Black', withRank('PB', 'BR')],
             ['White', withRank('PW', 'WR')], ['Date', text('DT')], ['Place', text('PC')],
             ['Rules', text('RU')], ['Komi', text('KM')], ['Handicap', text('HA')],
-            ['Time', timeText(text('TM'))], ['Overtime', text('OT')], ['Source', text('SO')],
+            ['Time', text('TM').replace(/^[\d.]+$/, '$& s')], ['Overtime', text('OT')], ['Source', text('SO')],
             ['About', text('GC')], ['Moves', this.game.settings.problem ? '' : String(moves)]
         ];
         const dl = element('dl', 'tv-card');
@@ -1348,8 +1315,6 @@ class View {
             this.load(Math.max(g, 0));
         this.opening = false;
         if (m[2] !== undefined) {
-            if (+m[2] === this.replay.moveNumber() && this.game.address(this.replay.node) === m[2])
-                return true;
             this.replay.goToMove(+m[2]);
         } else if (m[3] !== undefined) {
             const node = this.game.locate(m[3]);
@@ -1520,7 +1485,6 @@ class View {
         };
         text(this.status, status);
         text(this.messageBox, this.message);
-        attr(this.messageBox, 'class', 'tv-message' + (this.wrongPoint >= 0 ? ' tv-wrong' : ''));
         const root = this.element;
         attr(root, 'data-move', String(n));
         attr(root, 'data-to-play', pos.toMove === BLACK ? 'B' : 'W');
@@ -1533,7 +1497,7 @@ class View {
         this.showComment();
         const offer = this.offered();
         this.renderVariations(offer);
-        text(this.colorButton, (this.trialColor || pos.toMove) === BLACK ? 'Trial: Black' : 'Trial: White');
+        text(this.colorButton, 'Trial: ' + colorName(this.trialColor || pos.toMove));
         attr(this.coordinateButton, 'aria-pressed', String(this.coordinates));
         text(this.playButton, this.timer ? 'Pause' : 'Play');
         attr(this.playButton, 'aria-pressed', String(!!this.timer));
@@ -1617,11 +1581,15 @@ class View {
                 svg.appendChild(svgText(ax(v.x1) + 22, ay(y), 11, 'tv-coord', row));
             }
         }
-        this.pointLayer = svgElement('g', {});
+        // A group a row: a change then costs Chromium the bounds of one row.
+        this.rowLayers = [];
+        for (let y = v.y0; y <= v.y1; y++)
+            svg.appendChild(this.rowLayers[y] = svgElement('g', {}));
         this.lineLayer = svgElement('g', {});
-        svg.append(this.pointLayer, this.lineLayer);
+        svg.appendChild(this.lineLayer);
         this.keys = [];
         this.drawn = [];
+        this.was = null;
         this.lineKey = '';
     }
 
@@ -1649,10 +1617,14 @@ class View {
                     (i === chosen ? letter.toLowerCase() : letter);
             });
         }
+        marks.any = !!(marks.labels || marks.dim || marks.selected || marks.letters.length ||
+                       marks.marks.some(Boolean) || marks.territory.some(Boolean));
         return marks;
     }
 
-    // Each point's look is summed up in a key; only changed points are redrawn.
+    // Each point's look is summed up in a key, and only changed points are
+    // redrawn. Keys are worked out for every point where the markup or the
+    // numbering changed, else only where stones, numbers or marks moved.
     renderBoard(pos, offer) {
         const game = this.game;
         const boardKey = this.coordinates + '/' + game.width;
@@ -1665,29 +1637,44 @@ class View {
         const numbers = game.settings.numbers;
         const firstTrial = trial ? game.position(this.replay.node).moveNumber : 0;
         const w = game.width, g = this.geometry;
+        const was = this.was;
+        const check = (p) => {
+            if (p < 0)
+                return;
+            const stone = pos.stones[p];
+            const mark = marks.marks[p];
+            const label = marks.labels ? marks.labels[p] || '' : '';
+            const selected = marks.selected ? marks.selected[p] : 0;
+            const letters = stone ? '' : marks.letters[p] || '';
+            const marked = mark || label || selected;
+            let number = '';
+            if (stone && numbers && pos.numbers[p] && !marked)
+                number = trial && pos.numbers[p] > firstTrial
+                    ? String(pos.numbers[p] - firstTrial) : game.label(pos.numbers[p]);
+            const last = stone && p === pos.last && !number && !marked ? 1 : 0;
+            const key = stone + '' + mark + selected + (marks.dim ? marks.dim[p] : 0) + marks.territory[p] +
+                last + (p === this.wrongPoint ? 1 : 0) + '|' + number + '|' + label + '|' + letters;
+            if (this.keys[p] !== key) {
+                this.keys[p] = key;
+                this.drawPoint(p, pos, marks, number, label, letters, last);
+            }
+        };
+        const all = !was || was.marks !== marks && (was.marks.any || marks.any) || was.firstTrial !== firstTrial;
         for (let y = g.y0; y <= g.y1; y++) {
             for (let x = g.x0; x <= g.x1; x++) {
                 const p = y * w + x;
-                const stone = pos.stones[p];
-                const mark = marks.marks[p];
-                const label = marks.labels ? marks.labels[p] || '' : '';
-                const selected = marks.selected ? marks.selected[p] : 0;
-                const letters = stone ? '' : marks.letters[p] || '';
-                const marked = mark || label || selected;
-                let number = '';
-                if (stone && numbers && pos.numbers[p] && !marked)
-                    number = trial && pos.numbers[p] > firstTrial
-                        ? String(pos.numbers[p] - firstTrial) : game.label(pos.numbers[p]);
-                const last = stone && p === pos.last && !number && !marked ? 1 : 0;
-                const key = stone + '' + mark + selected + (marks.dim ? marks.dim[p] : 0) +
-                    (marks.territory ? marks.territory[p] : 0) + last + (p === this.wrongPoint ? 1 : 0) +
-                    '|' + number + '|' + label + '|' + letters;
-                if (this.keys[p] !== key) {
-                    this.keys[p] = key;
-                    this.drawPoint(p, pos, marks, number, label, letters, last);
-                }
+                if (all || pos.stones[p] !== was.stones[p] || pos.numbers[p] !== was.numbers[p])
+                    check(p);
             }
         }
+        if (!all)
+            for (const p of [was.last, was.wrong, pos.last, this.wrongPoint])
+                if (p >= 0 && p % w >= g.x0 && p % w <= g.x1 && p >= g.y0 * w && p < (g.y1 + 1) * w)
+                    check(p);
+        this.was = {
+            marks, firstTrial, stones: pos.stones.slice(), numbers: pos.numbers.slice(), last: pos.last,
+            wrong: this.wrongPoint
+        };
         this.drawLines(marks);
     }
 
@@ -1709,7 +1696,7 @@ class View {
             }
             el.setAttribute('data-point', coord);
             el.setAttribute('data-kind', kind);
-            this.pointLayer.appendChild(el);
+            this.rowLayers[(p / w) | 0].appendChild(el);
             made.push(el);
             return el;
         };

@@ -85,7 +85,7 @@ test('dimmed points, lines, a pass shown over the board, territory at the end', 
 test('the card, with the result kept back until asked', async () => {
     await withPage(TEACHING, async (page) => {
         const card = await page.textContent('.tv-card');
-        for (const part of ['Lesson 3', 'Student (5k)', 'Teacher (3d)', 'Club room', 'Japanese', '30 min',
+        for (const part of ['Lesson 3', 'Student (5k)', 'Teacher (3d)', 'Club room', 'Japanese', '1800 s',
                             '5x30 byo-yomi', 'Club lessons', 'Opening ideas', '6.5'])
             assert.ok(card.includes(part), part);
         assert.ok(!card.includes('W+R'));

@@ -4,7 +4,10 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { parseSgf, parsePoint, pointSet, SgfError } = require('../../viewer/tervanil-viewer.js');
+const { parseSgf, parsePoint, pointMask, SgfError } = require('../../viewer/tervanil-viewer.js');
+
+// The points of a mask, in board order.
+const pointSet = (values, w, h) => [...(pointMask(values, w, h) || [])].flatMap((on, p) => (on ? [p] : []));
 
 test('property values resolve escapes and soft line breaks', () => {
     const cases = [
