@@ -13,7 +13,6 @@ const BLACK = 1;
 const WHITE = 2;
 
 const opponent = (color) => (color === BLACK ? WHITE : BLACK);
-// Parser.
 
 class SgfError extends Error {
     constructor(message) {
@@ -26,9 +25,8 @@ const isSpace = (c) => c === 32 || (c >= 9 && c <= 13);
 const isUpper = (c) => c >= 65 && c <= 90;
 const isLower = (c) => c >= 97 && c <= 122;
 
-// Reads game trees one after another in one pass over the text: values end
-// where indexOf finds them, the next backslash is remembered, and a repeated
-// property adds to its list in place.
+// One pass over the text: values end where indexOf finds them, the next
+// backslash is remembered, and a repeated property adds to its list in place.
 class SgfParser {
     constructor(text) {
         this.text = String(text);
@@ -76,8 +74,8 @@ class SgfParser {
         }
     }
 
-    // The next game tree, or null: nodes with props (identifier -> values),
-    // children (the first goes on with the line), parent and depth.
+    // The next game tree, or null: nodes with props, children (the first
+    // goes on with the line), parent and depth.
     tree() {
         const text = this.text;
         const n = text.length;
@@ -154,7 +152,6 @@ class SgfParser {
     }
 }
 
-// The first game tree of the text.
 function parseSgf(text) {
     const root = new SgfParser(text).tree();
     if (!root)
@@ -162,7 +159,7 @@ function parseSgf(text) {
     return root;
 }
 
-// Every game tree of a collection; a fault after the first game ends the list.
+// A fault after the first game ends the collection.
 function parseCollection(text) {
     const parser = new SgfParser(text);
     const games = [];
@@ -188,7 +185,6 @@ function prop(node, id) {
     const list = node.props[id];
     return list && list.length ? list[0] : null;
 }
-// Points.
 
 function letterIndex(code) {
     if (isLower(code))
@@ -258,8 +254,6 @@ function pointMask(values, width, height) {
     return mask;
 }
 
-// Position.
-
 // The board after some node: stones, their move numbers, captures, ko, turn.
 class Position {
     constructor(width, height, scratch) {
@@ -274,21 +268,15 @@ class Position {
         this.lastColor = EMPTY;
         this.taken = 0; // stones the last move captured
         this.toMove = BLACK;
-        // Marks for walking groups, shared with copies: stamp (a stone), stamp + 1 (a liberty).
+        // Group walks mark stones with the stamp, liberties stamp + 1.
         this.scratch = scratch || { marks: new Int32Array(width * height), stamp: 0 };
     }
 
     copy() {
-        const p = new Position(this.width, this.height, this.scratch);
-        p.stones.set(this.stones);
-        p.numbers.set(this.numbers);
+        const p = Object.assign(Object.create(Position.prototype), this);
+        p.stones = this.stones.slice();
+        p.numbers = this.numbers.slice();
         p.captures = this.captures.slice();
-        p.moveNumber = this.moveNumber;
-        p.ko = this.ko;
-        p.last = this.last;
-        p.lastColor = this.lastColor;
-        p.taken = this.taken;
-        p.toMove = this.toMove;
         return p;
     }
 
@@ -307,7 +295,6 @@ class Position {
         return result;
     }
 
-    // The group of the stone at point and its liberty count.
     group(point) {
         const color = this.stones[point];
         const scratch = this.scratch;
@@ -362,14 +349,14 @@ class Position {
         const before = strict ? this.stones.slice() : null;
         this.stones[point] = color;
         const enemy = opponent(color);
-        let captured = [];
+        const captured = [];
         for (const q of this.neighbours(point)) {
             if (this.stones[q] !== enemy)
                 continue;
             const g = this.group(q);
             if (g.liberties === 0) {
                 this.removeStones(g.stones);
-                captured = captured.concat(g.stones);
+                captured.push(...g.stones);
             }
         }
         const own = this.group(point);
@@ -394,7 +381,6 @@ class Position {
         return { ok: true, captured: captured.length };
     }
 }
-// Game tree.
 
 function parseInteger(text, fallback) {
     const m = /^\s*(-?\d+)/.exec(text === null ? '' : text.slice(0, 40));
@@ -413,8 +399,8 @@ function readSettings(root, pageRoot) {
     const cl = parseInteger(get('CL'), 0);
     const as = (get('AS') || '').split(',');
     return {
-        numbers: go === 0 || go === 1,
-        openAtEnd: go === 1 || go === 3,
+        numbers: go < 2,
+        openAtEnd: go % 2 === 1,
         click: cl === 1 || cl === 2 ? cl : 0,
         problem: parseInteger(get('QS'), 0) === 1,
         whiteFirst: (get('NE') || '').trim().toUpperCase() === 'W',
@@ -469,8 +455,8 @@ class Game {
         return null;
     }
 
-    // One walk without recursion: move counts, the DD in force, and rows of
-    // the tree, where a first child goes on in its row and another opens one.
+    // Move counts, the DD in force and the tree's rows (a first child goes
+    // on in its row, another opens one), in one walk without recursion.
     index() {
         const stack = [this.root];
         while (stack.length) {
@@ -497,7 +483,6 @@ class Game {
         return values ? pointMask(values, this.width, this.height) : null;
     }
 
-    // Writes code into target where the values name a point.
     stamp(target, values, code) {
         const mask = this.mask(values);
         if (mask)
@@ -598,7 +583,6 @@ class Game {
         return s.whiteFirst ? WHITE : BLACK;
     }
 
-    // Plays a node's setup, move and turn onto pos.
     apply(pos, node) {
         let changed = false;
         for (const [id, color] of SETUP)
@@ -667,7 +651,7 @@ class Game {
         return 'wrong';
     }
 
-    // The number written on the stone of a move, or '' for an unnumbered one.
+    // The number on a move's stone; '' for none.
     label(moveNumber) {
         const s = this.settings;
         if (moveNumber <= s.startMoves)
@@ -705,7 +689,6 @@ class Game {
         return node;
     }
 }
-// Replay.
 
 // Where the reader stands and which variation each node goes on with. In an
 // unsolved problem steps only reach the nodes in `seen`.
@@ -884,13 +867,11 @@ class Replay {
         return null;
     }
 }
-// Export.
 
 const api = {
     EMPTY, BLACK, WHITE, SgfError, SgfParser, parseSgf, parseCollection, parsePoint,
     pointMask, readSettings, Position, Game, Replay
 };
-// View.
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const CELL = 24;
@@ -972,7 +953,7 @@ const STYLE = [
     '.tv-comment{background:#26231c;color:#eee;border-color:#555}',
     '[data-verdict="right"] .tv-message{color:#6fdc7f}[data-verdict="wrong"] .tv-message{color:#ff7b7b}}',
     '@media print{.tv-controls,.tv-tree,.tv-variations,',
-    '.tv-games,.tervanil-viewer button,.tervanil-viewer select{display:none}',
+    '.tervanil-viewer button,.tervanil-viewer select{display:none}',
     '.tv-main{display:block}.tv-board{width:14cm;max-width:100%}',
     '.tv-comment{max-height:none;overflow:visible}}',
     '.tervanil-viewer-notice{color:#8a1c00;font:14px sans-serif}'
@@ -1000,7 +981,6 @@ function svgText(x, y, size, className, text) {
     const el = svgElement('text', { x, y, 'font-size': size }, className);
     el.setAttribute('text-anchor', 'middle');
     el.setAttribute('dominant-baseline', 'central');
-    el.setAttribute('font-family', 'sans-serif');
     el.textContent = text;
     return el;
 }
@@ -1022,10 +1002,8 @@ function simpleText(value) {
 
 // What a game is called in the chooser.
 function gameTitle(root, i) {
-    const black = simpleText(prop(root, 'PB')).slice(0, 60);
-    const white = simpleText(prop(root, 'PW')).slice(0, 60);
-    const name = simpleText(prop(root, 'GN')).slice(0, 80);
-    return (i + 1) + '. ' + (black || white ? black + ' - ' + white : name || 'Game ' + (i + 1));
+    const black = simpleText(prop(root, 'PB')), white = simpleText(prop(root, 'PW'));
+    return (i + 1) + '. ' + (black || white ? black + ' - ' + white : simpleText(prop(root, 'GN')) || 'Game ' + (i + 1));
 }
 
 // The viewer on the page.
@@ -1087,7 +1065,6 @@ class View {
         this.load(0);
     }
 
-    // Shows game i of the collection from its start.
     load(i) {
         this.stop();
         const game = this.games[i] || (this.games[i] = new Game(this.roots[i], this.roots[0]));
@@ -1305,7 +1282,7 @@ class View {
         }), 60);
     }
 
-    // Goes where an address points; false where it names nothing.
+    // Goes to an address; false for none.
     follow(hash) {
         const m = /^#(?:g(\d{1,6})\/?)?(?:(\d{1,9})|v(\d{1,9}(?:\.\d{1,9})*))?$/.exec(hash);
         if (!m || hash.length < 2)
@@ -1506,7 +1483,6 @@ class View {
              (said ? '. ' + said : '') + '.');
         this.renderTree();
     }
-// Board.
 
     // What a step never changes, for the part of the board shown.
     buildBoard() {
@@ -1781,7 +1757,6 @@ class View {
             }
         }
     }
-// Tree.
 
     // Only a window of the tree around the node is drawn, so a huge tree
     // costs what a small one does; a step inside it moves the selection.
@@ -1864,16 +1839,6 @@ class View {
 }
 
 api.View = View;
-// Page.
-
-function findRecord(applet) {
-    for (const param of applet.getElementsByTagName('param')) {
-        const name = param.getAttribute('name');
-        if (name && name.toLowerCase() === 'moves')
-            return param.getAttribute('value');
-    }
-    return null;
-}
 
 function addStyle() {
     if (document.getElementById('tervanil-viewer-style'))
@@ -1902,19 +1867,12 @@ function startViewer(script) {
     };
     let view;
     try {
-        const record = applet ? findRecord(applet) : null;
-        if (record === null)
+        const param = applet && applet.querySelector('param[name="moves" i]');
+        const record = param && param.getAttribute('value');
+        if (typeof record !== 'string')
             throw new SgfError('the page holds no record');
-        const roots = parseCollection(record);
-        boardSize(roots[0]);
         addStyle();
-        view = new View(roots, fallback);
-    } catch (e) {
-        notice('The replay is not available: ' +
-               (e instanceof SgfError ? e.message : 'the record could not be read') + '.');
-        return;
-    }
-    try {
+        view = new View(parseCollection(record), fallback);
         view.follow(location.hash);
         view.render();
         if (fallback)
@@ -1922,18 +1880,16 @@ function startViewer(script) {
         else
             script.parentNode.insertBefore(view.element, script);
     } catch (e) {
-        notice('The replay is not available: the viewer could not draw this record.');
+        notice('The replay is not available: ' +
+               (e instanceof SgfError ? e.message : 'the viewer could not draw this record') + '.');
         return;
     }
     document.addEventListener('keydown', (event) => {
         if (event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented)
             return;
         const target = event.target;
-        const tag = target && target.tagName ? target.tagName.toLowerCase() : '';
-        if (tag === 'input' || tag === 'textarea' || tag === 'select' || (target && target.isContentEditable))
-            return;
         const action = KEYS[event.key];
-        if (!action)
+        if (!action || target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName))
             return;
         event.preventDefault();
         view.guard(() => view.navigate(action[0], action[1]));
