@@ -7,7 +7,7 @@ const readonly = (names) => Object.fromEntries(names.map((name) => [name, 'reado
 
 const shared = readonly(['console', 'setTimeout', 'clearTimeout', 'Map', 'Set', 'Symbol']);
 const browser = readonly(['document', 'window', 'location', 'history', 'performance',
-                          'requestAnimationFrame', 'Option', 'KeyboardEvent', 'TouchEvent', 'Touch',
+                          'requestAnimationFrame', 'Option', 'MutationObserver', 'KeyboardEvent', 'TouchEvent', 'Touch',
                           'getComputedStyle']);
 const node = readonly(['require', 'module', '__dirname', 'process', 'Buffer', 'global', 'TextDecoder']);
 

@@ -345,3 +345,30 @@ test('a dark page around the board where asked; print keeps board, card and comm
             assert.ok(await page.locator('.tervanil-viewer ' + selector).isVisible(), selector);
     }, { context: { colorScheme: 'dark' } });
 });
+
+test('a step redraws only the points that changed', async () => {
+    // Black takes the white stone on B5 (ba) with its fourth move.
+    const record = (go) => '(;SZ[9]GO[' + go + '];B[ee];W[ba];B[aa];W[gg];B[ca];W[hh];B[bb])';
+    const cases = [
+        ['0', 5, ['ca']],
+        ['2', 5, ['ca', 'gg']],
+        ['0', 7, ['ba', 'bb']],
+        ['2', 7, ['ba', 'bb', 'hh']],
+    ];
+    for (const [go, move, points] of cases) {
+        await withPage(record(go), async (page) => {
+            await press(page, 'ArrowRight', move - 1);
+            await page.evaluate(() => {
+                window.touched = new Set();
+                new MutationObserver((records) => {
+                    for (const r of records)
+                        for (const node of [...r.addedNodes, ...r.removedNodes])
+                            window.touched.add(node.getAttribute('data-point') || node.tagName);
+                }).observe(document.querySelector('.tervanil-viewer svg'), { childList: true, subtree: true });
+            });
+            await press(page, 'ArrowRight');
+            const touched = await page.evaluate(() => [...window.touched].sort());
+            assert.deepEqual(touched, points, 'GO[' + go + '] move ' + move);
+        });
+    }
+});
