@@ -2,6 +2,7 @@
 // one headless Chromium, and reading and clicking the board the viewer draws.
 'use strict';
 
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawnSync } = require('node:child_process');
 const os = require('node:os');
@@ -51,8 +52,8 @@ async function launchBrowser() {
 }
 
 // A fresh page that records every console error and uncaught exception.
-async function openPage(browser, url, viewport = { width: 1000, height: 800 }) {
-    const context = await browser.newContext({ viewport });
+async function openPage(browser, url, viewport = { width: 1000, height: 800 }, options = {}) {
+    const context = await browser.newContext({ viewport, ...options });
     const page = await context.newPage();
     const problems = [];
     page.on('console', (message) => {
@@ -64,35 +65,45 @@ async function openPage(browser, url, viewport = { width: 1000, height: 800 }) {
     return { page, problems, close: () => context.close() };
 }
 
-// The board as the viewer draws it: { size, origin, cell, stones: {"x,y": "b"|"w"} }.
+// The board as the viewer draws it: { stones: {"x,y": "b"|"w"}, numbers: [text] }, read
+// from the data-point and data-kind of what it drew; x and y count from the
+// board's top left corner, wherever the view is cropped.
 async function readBoard(page) {
     return page.evaluate(() => {
-        const svg = document.querySelector('.tervanil-viewer svg');
-        const lines = svg.querySelectorAll('.tv-grid line');
-        const origin = +lines[0].getAttribute('x1');
-        const cell = +lines[1].getAttribute('x1') - origin;
+        const at = (code) => (code >= 97 ? code - 97 : code - 39);
         const stones = {};
-        for (const circle of svg.querySelectorAll('.tv-stone')) {
-            const x = Math.round((+circle.getAttribute('cx') - origin) / cell);
-            const y = Math.round((+circle.getAttribute('cy') - origin) / cell);
-            stones[x + ',' + y] = circle.classList.contains('tv-black') ? 'b' : 'w';
+        for (const el of document.querySelectorAll('.tervanil-viewer [data-kind^="stone-"]')) {
+            const point = el.getAttribute('data-point');
+            stones[at(point.charCodeAt(0)) + ',' + at(point.charCodeAt(1))] =
+                el.getAttribute('data-kind') === 'stone-b' ? 'b' : 'w';
         }
-        const numbers = [...svg.querySelectorAll('.tv-number')].map((t) => t.textContent);
-        return { origin, cell, stones, numbers };
+        const numbers = [...document.querySelectorAll('.tervanil-viewer [data-kind="number"]')]
+            .map((t) => t.textContent);
+        return { stones, numbers };
     });
 }
 
+// The kinds drawn on one point, by its SGF coordinate: ['stone-b', 'triangle'].
+async function kindsAt(page, point) {
+    return page.$$eval('.tervanil-viewer [data-point="' + point + '"]',
+                       (all) => all.map((el) => el.getAttribute('data-kind')).sort());
+}
+
+// Clicks the point x, y of the board (from its top left corner), through the
+// grid the viewer drew for the part of the board it shows.
 async function clickPoint(page, x, y, modifiers = []) {
-    const at = await page.evaluate(([x, y]) => {
+    const at = await page.evaluate(([px, py]) => {
         const svg = document.querySelector('.tervanil-viewer svg');
         const lines = svg.querySelectorAll('.tv-grid line');
         const origin = +lines[0].getAttribute('x1');
         const cell = +lines[1].getAttribute('x1') - origin;
+        const left = +svg.getAttribute('data-x0');
+        const top = +svg.getAttribute('data-y0');
         const box = svg.viewBox.baseVal;
         const rect = svg.getBoundingClientRect();
         return {
-            x: rect.left + (origin + x * cell) * rect.width / box.width,
-            y: rect.top + (origin + y * cell) * rect.height / box.height,
+            x: rect.left + (origin + (px - left) * cell) * rect.width / box.width,
+            y: rect.top + (origin + (py - top) * cell) * rect.height / box.height,
         };
     }, [x, y]);
     for (const key of modifiers)
@@ -102,9 +113,24 @@ async function clickPoint(page, x, y, modifiers = []) {
         await page.keyboard.up(key);
 }
 
+// Writes a page for RECORD, opens it (with HASH, at VIEWPORT, with the browser
+// context OPTIONS), runs BODY(page, made, opened) and checks that nothing reached
+// the console on the way.
+async function withPage(browser, record, body, { hash = '', viewport, fallback, context } = {}) {
+    const made = makePage(record, { fallback });
+    const opened = await openPage(browser, made.url + hash, viewport, context);
+    try {
+        await body(opened.page, made, opened);
+        assert.deepEqual(opened.problems, []);
+    } finally {
+        await opened.close();
+        fs.rmSync(made.folder, { recursive: true, force: true });
+    }
+}
+
 async function statusText(page) {
     return page.textContent('.tervanil-viewer .tv-status');
 }
 
 // Who writes the test pages, for the test log.
-module.exports = { makePage, launchBrowser, openPage, readBoard, clickPoint, statusText };
+module.exports = { makePage, launchBrowser, openPage, withPage, readBoard, kindsAt, clickPoint, statusText };

@@ -54,7 +54,7 @@ test('keys and buttons move through the game, and the address follows', async ()
             assert.equal(moveOf(await statusText(page)), move, key);
             assert.equal(Object.keys((await readBoard(page)).stones).length, move, key);
         }
-        assert.ok(page.url().endsWith('#11'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#11'), { timeout: 5000 });
         const buttons = [
             ['First move (Home)', 0], ['Next move (Right)', 1], ['Ten moves on (Page Down)', 11],
             ['Previous move (Left)', 10], ['Ten moves back (Page Up)', 0], ['Last move (End)', 12],
@@ -63,15 +63,19 @@ test('keys and buttons move through the game, and the address follows', async ()
             await page.getByRole('button', { name, exact: true }).click();
             assert.equal(moveOf(await statusText(page)), move, name);
         }
-        assert.ok(page.url().endsWith('#12'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#12'), { timeout: 5000 });
         const board = await readBoard(page);
         assert.equal(board.stones['4,4'], 'b');
         assert.equal(board.stones['3,6'], 'w');
         assert.deepEqual(board.numbers.map(Number).sort((a, b) => a - b),
                          [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
-        const card = await page.textContent('.tervanil-viewer .tv-card');
-        for (const part of ['Twelve', 'Aoki', 'Sato', 'W+3.5', '12'])
+        let card = await page.textContent('.tervanil-viewer .tv-card');
+        for (const part of ['Twelve', 'Aoki', 'Sato', '12'])
             assert.ok(card.includes(part), card);
+        assert.ok(!card.includes('W+3.5'), 'the result waits until asked');
+        await page.getByRole('button', { name: 'Show the result' }).click();
+        card = await page.textContent('.tervanil-viewer .tv-card');
+        assert.ok(card.includes('W+3.5'), card);
     });
 });
 
@@ -80,7 +84,7 @@ test('a deep link opens at its move; editing the address moves the board', async
         assert.equal(moveOf(await statusText(page)), 7);
         assert.equal(Object.keys((await readBoard(page)).stones).length, 7);
         await page.keyboard.press('ArrowRight');
-        assert.ok(page.url().endsWith('#8'), page.url());
+        await page.waitForURL((url) => url.href.endsWith('#8'), { timeout: 5000 });
         await page.evaluate(() => {
             location.hash = '#3';
         });
@@ -149,7 +153,7 @@ test('problem mode: the right move goes on with its answer, a wrong one is marke
         '(;B[ec];W[ed];B[fc]C[Right.])(;B[bc];W[ec]C[Wrong.]))';
     await withPage(record, async (page) => {
         assert.equal(await page.textContent('.tv-comment'), 'Black to live.');
-        await clickPoint(page, 8, 8);
+        await clickPoint(page, 6, 5);
         assert.match(await page.textContent('.tv-message'), /^Wrong/);
         assert.equal(await page.locator('.tv-wrong-mark').count(), 1);
         assert.equal(moveOf(await statusText(page)), 0);
@@ -253,6 +257,8 @@ test('a hostile record: its text stays text with either viewer\'s settings, and 
     for (const [name, record] of variants) {
         await withPage(record, async (page) => {
             assert.equal(await page.locator('.tervanil-viewer').count(), 1, name);
+            if (name.includes('problem'))
+                await page.getByRole('button', { name: 'Show the answer and every variation' }).click();
             for (const key of ['Home', 'End', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown'])
                 await page.keyboard.press(key);
             assert.equal(await page.textContent('.tv-label'), '<b>', name);

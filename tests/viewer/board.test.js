@@ -168,7 +168,7 @@ test('positions replayed from kept ones agree with a straight replay, whatever t
         const pos = scattered.position(node);
         assert.deepEqual(Array.from(pos.stones), Array.from(expected[i].stones), 'node ' + i);
         assert.deepEqual(pos.captures, expected[i].captures, 'node ' + i);
-        assert.equal(scattered.moveCount(node), i);
+        assert.equal(node.moves, i);
     }
     assert.ok(expected[400].captures[BLACK] + expected[400].captures[WHITE] > 0);
 });

@@ -4,7 +4,10 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { parseSgf, parsePoint, parsePointList, SgfError } = require('../../viewer/tervanil-viewer.js');
+const { parseSgf, parsePoint, pointMask, SgfError } = require('../../viewer/tervanil-viewer.js');
+
+// The points of a mask, in board order.
+const pointSet = (values, w, h) => [...(pointMask(values, w, h) || [])].flatMap((on, p) => (on ? [p] : []));
 
 test('property values resolve escapes and soft line breaks', () => {
     const cases = [
@@ -83,10 +86,17 @@ test('a point value survives a line break put into it, and passes are recognised
         assert.equal(parsePoint(value, w, h), point, JSON.stringify(value));
 });
 
-test('point lists take single points and compressed rectangles, skipping bad values', () => {
-    assert.deepEqual(parsePointList(['aa', 'bb:cc', 'zz', 'c\nc'], 5, 5).sort((a, b) => a - b),
-                     [0, 6, 7, 11, 12, 12]);
-    assert.deepEqual(parsePointList(['cc:bb'], 5, 5).sort((a, b) => a - b), [6, 7, 11, 12]);
+test('point lists take single points and compressed rectangles, each point once', () => {
+    const cases = [
+        [['aa', 'bb:cc', 'zz', 'c\nc'], [0, 6, 7, 11, 12]],
+        [['cc:bb'], [6, 7, 11, 12]],
+        [['aa:ee', 'bb', 'aa:ee'], Array.from({ length: 25 }, (_, i) => i)],
+        [['ee:aa'], Array.from({ length: 25 }, (_, i) => i)],
+        [['ab:ba'], [0, 1, 5, 6]],
+        [['', 'tt', 'a', 'aa:zz'], []],
+    ];
+    for (const [values, points] of cases)
+        assert.deepEqual(pointSet(values, 5, 5), points, JSON.stringify(values));
 });
 
 test('a long record with deep nesting parses without recursion', () => {

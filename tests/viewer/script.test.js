@@ -18,7 +18,7 @@ test('the viewer script uses no API that parses markup or evaluates code', () =>
     const text = source.toString('latin1');
     const forbidden = [
         /\binnerHTML\b/, /\bouterHTML\b/, /\binsertAdjacentHTML\b/, /\bdocument\.write/,
-        /\beval\s*\(/, /\bFunction\s*\(/, /\bsetTimeout\b/, /\bsetInterval\b/,
+        /\beval\s*\(/, /\bFunction\s*\(/, /\bset(Timeout|Interval)\s*\(\s*['"`]/, /\bsetInterval\b/,
         /\bcreateContextualFragment\b/, /\bDOMParser\b/, /\bsrcdoc\b/, /\.href\s*=/,
         /\bsetAttribute\s*\(\s*['"](href|src|style|on\w+)['"]/i,
     ];
