@@ -13,9 +13,9 @@
 //     corpus lies beside the checkout.
 // The verdicts are informational: it exits 0 unless a run itself fails.
 
+#include "record/record_pipeline.h"
 #include "run/conversion_run.h"
 #include "tervanil/options.h"
-#include "record/record_pipeline.h"
 
 #include <algorithm>
 #include <chrono>

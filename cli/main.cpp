@@ -1,10 +1,10 @@
 // tervanil-cli: converts the SGF records of a folder into pages, headless.
 
+#include "tervanil/charsets.h"
 #include "tervanil/conversion_run.h"
 #include "tervanil/exceptions.h"
 #include "tervanil/run_index.h"
 #include "tervanil/temporary_files.h"
-#include "tervanil/charsets.h"
 
 #include <CLI/CLI.hpp>
 

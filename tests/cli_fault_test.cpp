@@ -4,11 +4,11 @@
 // an existing page whole and no temporary file behind, and a second run after
 // the cause is mended must complete.
 
-#include "run/conversion_run.h"
-#include "tervanil/exceptions.h"
 #include "expect_throw.h"
 #include "process.h"
+#include "run/conversion_run.h"
 #include "temp_folder.h"
+#include "tervanil/exceptions.h"
 
 #include <cerrno>
 #include <csignal>
@@ -197,8 +197,8 @@ TEST(RunFaultInProcess, SourceRemovedAfterTheScan) {
     ASSERT_EQ(sources, (std::vector<std::string>{"a.sgf", "b.sgf"}));
     std::filesystem::remove(folder.root() / "a.sgf");
 
-    EXPECT_THROW_MSG(tervanil::RunConversion(folder.root(), sources, {}),
-                     tervanil::EFOpenError, openError("a.sgf"));
+    EXPECT_THROW_MSG(tervanil::RunConversion(folder.root(), sources, {}), tervanil::EFOpenError,
+                     openError("a.sgf"));
     EXPECT_EQ(folder.names("TervanilOB"), std::vector<std::string>{"b.htm"});
 
     folder.write("a.sgf", record);

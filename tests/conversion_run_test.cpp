@@ -252,15 +252,15 @@ TEST(RunConversion, AddOnsGetTheirLinesAndSeeTheRecordBeforeEscaping) {
         TempFolder folder;
         folder.write("a.sgf", "(;CA[Shift_JIS]C[a&b];B[aa])");
         runConversionWithAddOns(folder.root(), ScanSources(folder.root()), {}, nullptr,
-                      [](const std::string& sourceName) {
-                          EXPECT_EQ(sourceName, "a.sgf");
-                          return std::make_unique<SeeingAddOns>();
-                      });
+                                [](const std::string& sourceName) {
+                                    EXPECT_EQ(sourceName, "a.sgf");
+                                    return std::make_unique<SeeingAddOns>();
+                                });
         const std::string record = "(;\r\nGO[0]CA[Shift_JIS]C[a&b];B[aa])\r\n";
         EXPECT_EQ(folder.read("TervanilOB/a.htm"),
                   "<HTML>\r\n<HEAD>\r\n<META seen=0 sjis>\r\n"
-                      "<TITLE>a.sgf</TITLE>\r\n</HEAD>\r\n"
-                      "<BODY BGCOLOR=\"#f8e0e0\">\r\n" +
+                  "<TITLE>a.sgf</TITLE>\r\n</HEAD>\r\n"
+                  "<BODY BGCOLOR=\"#f8e0e0\">\r\n" +
                       appletTag({}) + "\r\n<PARAM NAME=\"moves\" VALUE=\"\r\n" +
                       "(;\r\nGO[0]CA[Shift_JIS]C[a&amp;b];B[aa])\r\n\r\n\">\r\n<P>ended " + record +
                       "</P>\r\n</APPLET>\r\n</BODY>\r\n</HTML>\r\n");

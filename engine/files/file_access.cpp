@@ -1,7 +1,7 @@
 #include "files/file_access.h"
 
-#include "tervanil/exceptions.h"
 #include "files/temporary_files.h"
+#include "tervanil/exceptions.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,10 +8,10 @@
 // with two letters from the same alphabet (AA, AB, ..., AZ, BA, BB), so every
 // label stays short and unambiguous. Rows are numbered from the bottom.
 
-#include "text/code_page.h"
-#include "tervanil/game_card.h"
 #include "sgf/game_reader.h"
+#include "tervanil/game_card.h"
 #include "tervanil/options.h"
+#include "text/code_page.h"
 
 #include <cstdint>
 #include <string>

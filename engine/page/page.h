@@ -3,11 +3,11 @@
 // escaping of everything put into them.
 
 #include "stream/byte_sink.h"
-#include "tervanil/conversion_run.h"
 #include "stream/chunk_output.h"
-#include "text/code_page.h"
+#include "tervanil/conversion_run.h"
 #include "tervanil/options.h"
 #include "tervanil/run_events.h"
+#include "text/code_page.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "page/page_fallback.h"
 
-#include "page/diagram.h"
 #include "files/file_access.h"
+#include "page/diagram.h"
 
 #include <cstring>
 

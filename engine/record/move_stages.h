@@ -3,11 +3,11 @@
 // record's second node to its end: its line breaks outside values are
 // dropped, then the text without them is laid out ten nodes to a line.
 
+#include "sgf/sgf_scanner.h"
 #include "stream/byte_set.h"
 #include "stream/byte_sink.h"
 #include "stream/chunk_output.h"
 #include "text/code_page.h"
-#include "sgf/sgf_scanner.h"
 
 #include <array>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // -> cut at the first NUL -> line breaks normalised -> rework -> (add-ons see
 // the record) -> HTML-escaped -> the page's lines around it.
 
-#include "stream/byte_sink.h"
-#include "record/load_stages.h"
-#include "tervanil/options.h"
 #include "page/page.h"
+#include "record/load_stages.h"
 #include "record/root_stage.h"
+#include "stream/byte_sink.h"
+#include "tervanil/options.h"
 
 #include <condition_variable>
 #include <deque>

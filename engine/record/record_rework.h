@@ -5,8 +5,8 @@
 // inside a property value is changed, and none steers the rework. The stages
 // that do it on a stream are in root_stage.h and move_stages.h.
 
-#include "tervanil/options.h"
 #include "record/text_buffer.h"
+#include "tervanil/options.h"
 
 #include <optional>
 #include <string>

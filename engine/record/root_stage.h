@@ -5,12 +5,12 @@
 // head goes on with its additions and the move part streams through the two
 // move stages.
 
-#include "stream/byte_sink.h"
-#include "text/code_page.h"
 #include "record/move_stages.h"
-#include "tervanil/options.h"
 #include "record/record_rework.h"
 #include "sgf/sgf_scanner.h"
+#include "stream/byte_sink.h"
+#include "tervanil/options.h"
+#include "text/code_page.h"
 
 #include <functional>
 #include <optional>

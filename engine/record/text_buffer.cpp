@@ -1,8 +1,8 @@
 #include "record/text_buffer.h"
 
-#include "tervanil/exceptions.h"
 #include "files/file_access.h"
 #include "record/load_stages.h"
+#include "tervanil/exceptions.h"
 
 #include <memory>
 #include <new>

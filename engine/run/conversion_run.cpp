@@ -1,10 +1,10 @@
 #include "run/conversion_run.h"
 
-#include "tervanil/exceptions.h"
 #include "files/file_access.h"
-#include "record/record_pipeline.h"
-#include "text/typed_text.h"
 #include "page/viewer_script.h"
+#include "record/record_pipeline.h"
+#include "tervanil/exceptions.h"
+#include "text/typed_text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -328,9 +328,10 @@ PageReport WritePage(const std::filesystem::path& folder, const std::string& sou
     return std::move(page.report);
 }
 
-void runConversionWithAddOns(const std::filesystem::path& folder, const std::vector<std::string>& sources,
-                   const ConversionOptions& options, RunObserver* observer,
-                   const PageAddOnsFactory& addOns) {
+void runConversionWithAddOns(const std::filesystem::path& folder,
+                             const std::vector<std::string>& sources,
+                             const ConversionOptions& options, RunObserver* observer,
+                             const PageAddOnsFactory& addOns) {
     const std::string tag = appletTag(options);
     const std::filesystem::path outputFolder = folder / outputFolderName(options.applet);
     // An existing folder is used as it is; one that cannot be made shows as
@@ -355,7 +356,8 @@ void runConversionWithAddOns(const std::filesystem::path& folder, const std::vec
 
 void RunConversion(const std::filesystem::path& folder, const std::vector<std::string>& sources,
                    const ConversionOptions& options, RunObserver* observer, bool readCards) {
-    runConversionWithAddOns(folder, sources, options, observer, pageAddOns(folder, options, readCards));
+    runConversionWithAddOns(folder, sources, options, observer,
+                            pageAddOns(folder, options, readCards));
 }
 
 } // namespace tervanil

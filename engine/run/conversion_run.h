@@ -1,9 +1,9 @@
 #pragma once
 // The scan of a folder for SGF records and the run that turns each into a page.
 
-#include "tervanil/conversion_run.h"
 #include "page/page.h"
 #include "page/page_fallback.h"
+#include "tervanil/conversion_run.h"
 #include "tervanil/run_events.h"
 
 #include <filesystem>
@@ -24,8 +24,9 @@ PageReport WritePage(const std::filesystem::path& folder, const std::string& sou
 
 /// `RunConversion` with the add-ons that `addOns` makes for each page
 /// instead of those of `pageAddOns(folder, options, readCards)`.
-void runConversionWithAddOns(const std::filesystem::path& folder, const std::vector<std::string>& sources,
-                   const ConversionOptions& options, RunObserver* observer,
-                   const PageAddOnsFactory& addOns);
+void runConversionWithAddOns(const std::filesystem::path& folder,
+                             const std::vector<std::string>& sources,
+                             const ConversionOptions& options, RunObserver* observer,
+                             const PageAddOnsFactory& addOns);
 
 } // namespace tervanil

@@ -1,8 +1,8 @@
 #include "tervanil/run_index.h"
 
-#include "run/conversion_run.h"
-#include "page/diagram.h"
 #include "files/file_access.h"
+#include "page/diagram.h"
+#include "run/conversion_run.h"
 #include "text/typed_text.h"
 
 namespace tervanil {

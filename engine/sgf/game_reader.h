@@ -5,9 +5,9 @@
 // bounded whatever the record: other values are passed over unread, and each
 // kept text is capped.
 
-#include "text/code_page.h"
-#include "tervanil/game_card.h"
 #include "sgf/go_board.h"
+#include "tervanil/game_card.h"
+#include "text/code_page.h"
 
 #include <array>
 #include <cstddef>
