@@ -1,14 +1,20 @@
 #pragma once
-// What the conversion fuzzer checks of every input beyond "no crash": the
-// streamed page equals the whole-buffer reference's, and the reference's
-// rework and page keep what they promise, read by the tests' own SGF reader.
+// What the fuzz targets share: reading an input (fuzz_input.h gives its
+// layout), feeding a stage in chunks of a size the input picks, and the checks
+// beyond "no crash" that hold each part of a record's road to the whole-buffer
+// reference, read by the tests' own SGF reader. A broken check prints what it
+// found and aborts, which libFuzzer and the replay both report.
 
+#include "block_check.h"
 #include "fuzz_input.h"
 #include "record/record_rework.h"
-#include "run/conversion_run.h"
+#include "reference_conversion.h"
 #include "sgf_reference.h"
+#include "stream/byte_sink.h"
 #include "text/typed_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +41,43 @@ using tervanil::ConversionOptions;
 inline void check(bool condition, const char* what, std::string_view detail = {}) {
     if (!condition)
         fail(what, detail);
+}
+
+// Fails with where the two texts part when they differ.
+inline void checkSame(std::string_view got, std::string_view expected, const char* what) {
+    if (got == expected)
+        return;
+    size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at])
+        ++at;
+    std::fprintf(stderr, "at byte %zu of %zu, %zu expected\n", at, got.size(), expected.size());
+    fail(what, got.substr(at > 40 ? at - 40 : 0, 80));
+}
+
+inline std::string_view bytesOf(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// How an input is fed to the stages: the byte in its middle picks the chunk
+// size, 1 to 64, and the choices of the targets that have one.
+struct Feeding {
+    size_t chunkSize = 1;
+    bool secondThread = false;
+    bool viewer = false; // the viewer fallback rather than the diagram
+};
+
+inline Feeding feedingOf(std::string_view bytes) {
+    if (bytes.empty())
+        return {};
+    const auto picks = static_cast<unsigned char>(bytes[bytes.size() / 2]);
+    return {1 + picks % 64u, (picks & 64) != 0, (picks & 128) != 0};
+}
+
+// Feeds a stage `bytes` in chunks of `chunkSize`, then ends its stream.
+inline void feedInChunks(tervanil::ByteSink& stage, std::string_view bytes, size_t chunkSize) {
+    for (size_t at = 0; at < bytes.size(); at += chunkSize)
+        stage.feed(bytes.substr(at, std::min(chunkSize, bytes.size() - at)));
+    stage.finish();
 }
 
 // A typed text in the character set of a record read in `codePage` that names
@@ -76,20 +119,29 @@ inline std::string expectedAdditions(const std::vector<std::string>& tags,
     return additions;
 }
 
-inline void checkRework(std::string_view loaded, std::string_view reworked, bool replaced,
-                        const ConversionOptions& options) {
-    // The root node as the rework finds it: in the options' code page, then in
-    // the one the record names, if it names another. A rework needs a second
-    // node behind the root node.
-    CodePage codePage = options.codePage;
-    std::optional<RootNode> root = rootNodeOf(loaded, codePage);
-    if (root && root->charset) {
-        const std::optional<CodePage> named = tervanil::codePageNamed(*root->charset);
-        if (named && *named != codePage) {
-            codePage = *named;
-            root = rootNodeOf(loaded, codePage);
+// The root node as the rework finds it, and the code page the record is read
+// in: the options', then the one the record names, if it names another.
+struct RootReading {
+    CodePage codePage;
+    std::optional<RootNode> root;
+};
+
+inline RootReading rootReading(std::string_view loaded, const ConversionOptions& options) {
+    RootReading reading{options.codePage, rootNodeOf(loaded, options.codePage)};
+    if (reading.root && reading.root->charset) {
+        const std::optional<CodePage> named = tervanil::codePageNamed(*reading.root->charset);
+        if (named && *named != reading.codePage) {
+            reading.codePage = *named;
+            reading.root = rootNodeOf(loaded, reading.codePage);
         }
     }
+    return reading;
+}
+
+inline void checkRework(std::string_view loaded, std::string_view reworked, bool replaced,
+                        const ConversionOptions& options) {
+    // A rework needs a second node behind the root node.
+    const auto [codePage, root] = rootReading(loaded, options);
     const bool splits = root && root->end;
     check(replaced == splits, "the rework replaced the text exactly when it splits", loaded);
     if (!splits) {
@@ -169,6 +221,36 @@ inline void checkPage(const std::string& page, const Input& input, std::string_v
     const std::optional<std::string> decoded = decodedHtml(line8);
     check(decoded.has_value(), "the record in the page is HTML-escaped", line8);
     check(*decoded == record, "line 8, decoded, is the record buffer's text", line8);
+}
+
+// A page with the diagram or the viewer against the same page without: every
+// line of the plain page stays, in order and byte for byte, with head lines
+// added after "<HEAD>" and a block before "</APPLET>" in which nothing of the
+// record or its name is markup. Gives that block.
+inline std::string_view checkFallbackPage(std::string_view page, std::string_view plainPage) {
+    const std::string_view opening = "<HTML>\r\n<HEAD>\r\n";
+    const std::string_view closing = "</APPLET>\r\n</BODY>\r\n</HTML>\r\n";
+    check(page.starts_with(opening) && page.ends_with(closing), "the page opens and closes as ever",
+          page);
+    const std::string viewport =
+        "<META name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
+    size_t headLinesEnd = 0;
+    for (std::string head : {std::string(), std::string("<META charset=\"UTF-8\">\r\n"),
+                             std::string("<META charset=\"Shift_JIS\">\r\n")}) {
+        head = std::string(opening) + head + viewport;
+        if (page.starts_with(head))
+            headLinesEnd = head.size();
+    }
+    check(headLinesEnd > 0, "the head lines are the charset and the viewport", page);
+    const std::string_view middle =
+        plainPage.substr(opening.size(), plainPage.size() - opening.size() - closing.size());
+    check(page.substr(headLinesEnd, middle.size()) == middle,
+          "every line of the plain page stays, in order", page);
+    const std::string_view block = page.substr(
+        headLinesEnd + middle.size(), page.size() - headLinesEnd - middle.size() - closing.size());
+    const std::string fault = blockFault(block);
+    check(fault.empty(), "nothing of the record reaches the fallback block unescaped", fault);
+    return block;
 }
 
 // A folder for one input, in memory where the system has such a folder,

@@ -1,6 +1,7 @@
 #pragma once
 // A page made by the engine's stages from a record fed in chunks of a given
-// size, for the comparisons with the whole-buffer reference.
+// size, for the comparisons with the whole-buffer reference; with `addOns`,
+// the page they make of it.
 
 #include "page/page.h"
 #include "page/page_pipeline.h"
@@ -13,10 +14,10 @@ namespace testing_support {
 
 inline std::string streamedPage(std::string_view sourceName, std::string_view bytes,
                                 const tervanil::ConversionOptions& options, size_t chunkSize,
-                                bool secondThread = false) {
+                                bool secondThread = false, tervanil::PageAddOns* addOns = nullptr) {
     tervanil::StringSink out;
     const std::string tag = tervanil::appletTag(options);
-    tervanil::PagePipeline page(sourceName, options, tag, nullptr, out, secondThread);
+    tervanil::PagePipeline page(sourceName, options, tag, addOns, out, secondThread);
     for (size_t at = 0; at < bytes.size() && page.wantsMore(); at += chunkSize)
         page.feed(bytes.substr(at, std::min(chunkSize, bytes.size() - at)));
     page.finish();
