@@ -3,10 +3,11 @@
 // streamed page equals the whole-buffer reference's, and the reference's
 // rework and page keep what they promise, read by the tests' own SGF reader.
 
-#include "run/conversion_run.h"
 #include "fuzz_input.h"
 #include "record/record_rework.h"
+#include "run/conversion_run.h"
 #include "sgf_reference.h"
+#include "text/charset_names.h"
 #include "text/typed_text.h"
 
 #include <cstdio>
@@ -83,6 +84,8 @@ inline void checkRework(std::string_view loaded, std::string_view reworked, bool
     // node behind the root node.
     CodePage codePage = options.codePage;
     std::optional<RootNode> root = rootNodeOf(loaded, codePage);
+    // The CA that chose the code page names the typed texts' character set.
+    const std::string charset = root ? root->charset.value_or(std::string()) : std::string();
     if (root && root->charset) {
         const std::optional<CodePage> named = tervanil::codePageNamed(*root->charset);
         if (named && *named != codePage) {
@@ -102,7 +105,6 @@ inline void checkRework(std::string_view loaded, std::string_view reworked, bool
     const size_t afterOpening = root->opening + 1;
     check(reworked.substr(0, afterOpening) == loaded.substr(0, afterOpening),
           "the text up to the opening \";\" is unchanged", reworked);
-    const std::string charset = root->charset.value_or(std::string());
     const std::string additions = expectedAdditions(root->tags, options, charset, codePage);
     check(reworked.substr(afterOpening, additions.size()) == additions,
           "the additions stand right behind the opening", reworked.substr(afterOpening));

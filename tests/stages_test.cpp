@@ -1,11 +1,12 @@
 // Each stage on its own, fed whole and one byte at a time: a rule that holds
 // only when a chunk happens to end elsewhere is a fault.
 
-#include "stream/byte_blocks.h"
-#include "stream/byte_set.h"
+#include "page/page.h"
 #include "record/load_stages.h"
 #include "record/move_stages.h"
-#include "page/page.h"
+#include "stream/byte_blocks.h"
+#include "stream/byte_set.h"
+#include "text/html_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +238,8 @@ TEST(HtmlEscaperStage, AChunkOfManyReferencesComesOutWhole) {
     for (int i = 0; i < 3000; ++i)
         text += i % 7 == 0 ? "move " : "\"&<>";
     const auto make = [](ByteSink& next) { return std::make_unique<HtmlEscaper>(next); };
-    EXPECT_EQ(through(make, text), htmlEscaped(text));
-    EXPECT_EQ(htmlEscaped("\"&<>"), "&quot;&amp;&lt;&gt;");
+    EXPECT_EQ(through(make, text), htmlEscapedForDoubleQuotes(text));
+    EXPECT_EQ(htmlEscapedForDoubleQuotes("\"&<>"), "&quot;&amp;&lt;&gt;");
 }
 
 } // namespace

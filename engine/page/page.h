@@ -1,21 +1,18 @@
 #pragma once
 // The page around a record: the applet tag, the twelve lines, and the HTML
-// escaping of everything put into them.
+// escaping of everything put into them (text/html_escape.h).
 
 #include "stream/byte_sink.h"
-#include "tervanil/conversion_run.h"
 #include "stream/chunk_output.h"
-#include "text/code_page.h"
+#include "tervanil/conversion_run.h"
 #include "tervanil/options.h"
 #include "tervanil/run_events.h"
+#include "text/code_page.h"
 
 #include <string>
 #include <string_view>
 
 namespace tervanil {
-
-/// `text` with & " < > written as HTML character references.
-std::string htmlEscaped(std::string_view text);
 
 /// The opening tag of the applet, its values HTML-escaped.
 std::string appletTag(const ConversionOptions& options);

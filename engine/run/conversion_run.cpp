@@ -1,10 +1,11 @@
 #include "run/conversion_run.h"
 
-#include "tervanil/exceptions.h"
 #include "files/file_access.h"
-#include "record/record_pipeline.h"
-#include "text/typed_text.h"
 #include "page/viewer_script.h"
+#include "record/record_pipeline.h"
+#include "tervanil/exceptions.h"
+#include "text/ascii.h"
+#include "text/charset_names.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -65,7 +66,6 @@ std::string joined(const std::filesystem::path& folder, std::string_view name) {
     return path;
 }
 
-constexpr size_t readChunk = 256 * 1024;
 // A record this large is worth a thread of its own for the second half of its
 // stages; a smaller one is done before the thread would have started.
 constexpr size_t secondThreadFrom = 4 * 1024 * 1024;
@@ -94,7 +94,7 @@ template <class Pipeline>
 void readInto(RegularFileReader& source, const std::string& sourceName, Pipeline& pipeline) {
     // Small records get a small buffer: one of the full size for each of many
     // small files would cost a fresh mapping each.
-    const size_t chunkSize = std::min(readChunk, source.sizeAtOpen() + 1);
+    const size_t chunkSize = std::min(readChunkSize, source.sizeAtOpen() + 1);
     const std::unique_ptr<char[]> chunk(new char[chunkSize]);
     while (pipeline.wantsMore()) {
         const std::optional<size_t> got = source.read(chunk.get(), chunkSize);
@@ -328,9 +328,10 @@ PageReport WritePage(const std::filesystem::path& folder, const std::string& sou
     return std::move(page.report);
 }
 
-void runConversionWithAddOns(const std::filesystem::path& folder, const std::vector<std::string>& sources,
-                   const ConversionOptions& options, RunObserver* observer,
-                   const PageAddOnsFactory& addOns) {
+void runConversionWithAddOns(const std::filesystem::path& folder,
+                             const std::vector<std::string>& sources,
+                             const ConversionOptions& options, RunObserver* observer,
+                             const PageAddOnsFactory& addOns) {
     const std::string tag = appletTag(options);
     const std::filesystem::path outputFolder = folder / outputFolderName(options.applet);
     // An existing folder is used as it is; one that cannot be made shows as
@@ -355,7 +356,8 @@ void runConversionWithAddOns(const std::filesystem::path& folder, const std::vec
 
 void RunConversion(const std::filesystem::path& folder, const std::vector<std::string>& sources,
                    const ConversionOptions& options, RunObserver* observer, bool readCards) {
-    runConversionWithAddOns(folder, sources, options, observer, pageAddOns(folder, options, readCards));
+    runConversionWithAddOns(folder, sources, options, observer,
+                            pageAddOns(folder, options, readCards));
 }
 
 } // namespace tervanil
