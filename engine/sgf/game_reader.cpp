@@ -225,7 +225,8 @@ std::size_t GameReader::skipValue(const char* bytes, std::size_t size) {
             m_inValue = false;
             return i;
         }
-        // Single bytes up to the next "]" or "\\" change nothing.
+        // Under a single-byte code page no byte before the next "]" or "\"
+        // changes what the value is.
         if (m_codePage == CodePage::SingleByte && !m_rule.byteDue())
             while (i < size && bytes[i] != ']' && bytes[i] != '\\')
                 ++i;
