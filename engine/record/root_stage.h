@@ -62,7 +62,9 @@ struct RecordFacts {
     /// A root node with a second node behind it was found: the record is reworked.
     bool reworked = false;
     CodePage readIn = CodePage::SingleByte;
-    /// The root's CA value, empty when there is none.
+    /// The root's CA value as read in the options' code page, empty when there
+    /// is none: the one CA that decides the code page the record is read in and
+    /// the character set of its texts, typed ones, the card's and the index's.
     std::string namedCharset;
 };
 
