@@ -6,6 +6,7 @@
 
 #include "page/diagram.h"
 #include "sgf/game_reader.h"
+#include "text/utf8.h"
 
 #include <chrono>
 #include <cstdio>

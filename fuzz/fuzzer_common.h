@@ -11,6 +11,7 @@
 #include "reference_conversion.h"
 #include "sgf_reference.h"
 #include "stream/byte_sink.h"
+#include "text/charset_names.h"
 #include "text/typed_text.h"
 
 #include <algorithm>
@@ -120,15 +121,18 @@ inline std::string expectedAdditions(const std::vector<std::string>& tags,
 }
 
 // The root node as the rework finds it, and the code page the record is read
-// in: the options', then the one the record names, if it names another.
+// in: the options', then the one the record names, if it names another. The
+// CA that chose the code page names the typed texts' character set.
 struct RootReading {
     CodePage codePage;
     std::optional<RootNode> root;
+    std::string charset;
 };
 
 inline RootReading rootReading(std::string_view loaded, const ConversionOptions& options) {
-    RootReading reading{options.codePage, rootNodeOf(loaded, options.codePage)};
+    RootReading reading{options.codePage, rootNodeOf(loaded, options.codePage), {}};
     if (reading.root && reading.root->charset) {
+        reading.charset = *reading.root->charset;
         const std::optional<CodePage> named = tervanil::codePageNamed(*reading.root->charset);
         if (named && *named != reading.codePage) {
             reading.codePage = *named;
@@ -141,7 +145,7 @@ inline RootReading rootReading(std::string_view loaded, const ConversionOptions&
 inline void checkRework(std::string_view loaded, std::string_view reworked, bool replaced,
                         const ConversionOptions& options) {
     // A rework needs a second node behind the root node.
-    const auto [codePage, root] = rootReading(loaded, options);
+    const auto [codePage, root, charset] = rootReading(loaded, options);
     const bool splits = root && root->end;
     check(replaced == splits, "the rework replaced the text exactly when it splits", loaded);
     if (!splits) {
@@ -154,7 +158,6 @@ inline void checkRework(std::string_view loaded, std::string_view reworked, bool
     const size_t afterOpening = root->opening + 1;
     check(reworked.substr(0, afterOpening) == loaded.substr(0, afterOpening),
           "the text up to the opening \";\" is unchanged", reworked);
-    const std::string charset = root->charset.value_or(std::string());
     const std::string additions = expectedAdditions(root->tags, options, charset, codePage);
     check(reworked.substr(afterOpening, additions.size()) == additions,
           "the additions stand right behind the opening", reworked.substr(afterOpening));

@@ -249,6 +249,20 @@ TEST(Cli, InvalidBytesOfATypedTextGoInAsQuestionMarks) {
                        "character set (UTF-8) go in as \"?\"\n");
 }
 
+// Read byte by byte, this root's first CA names Shift-JIS; read in Shift-JIS,
+// the comment takes that CA in and the first CA is UTF-8. The first chose the
+// code page, so it names the set: "あ" goes in as Shift-JIS and the "]" after it
+// stays escaped, where UTF-8 bytes would let a lead byte take it along.
+TEST(Cli, ARootNamingItsCodePageTwiceGetsTypedTextsInTheSetThatChoseIt) {
+    TempFolder folder;
+    folder.write("a.sgf", "(;C[x\x83\\\\]CA[SJIS]CA[UTF-8];B[aa])");
+    const ProcessResult run = cli(folder, {"--startupmessage", "\xe3\x81\x82]"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(has(folder.read("TervanilOB/a.htm"),
+                    "(;\r\nGO[0]\r\nC[\x82\xa0\\]]C[x\x83\\\\]CA[SJIS]CA[UTF-8];B[aa])\r\n"));
+}
+
 TEST(Cli, VerboseNamesEachPageAndWarnsOfOddRecords) {
     TempFolder folder;
     folder.write("a.sgf", record);

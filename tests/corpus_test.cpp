@@ -2,6 +2,7 @@
 // is lost or changed but line breaks outside values and the additions.
 
 #include "record/record_rework.h"
+#include "record/root_additions.h"
 
 #include "corpus.h"
 #include "sgf_reference.h"

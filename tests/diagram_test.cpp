@@ -3,6 +3,7 @@
 // nothing of a record reaches the block unescaped.
 
 #include "page/diagram.h"
+#include "text/utf8.h"
 
 #include "block_check.h"
 #include "corpus.h"
@@ -17,6 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::readInChunks;
+
+std::string diagramSvg(const GameReader& reader) {
+    std::string out;
+    appendDiagramSvg(out, reader);
+    return out;
+}
+
+std::string cardHtml(const GameCard& card) {
+    std::string out;
+    appendCardHtml(out, card);
+    return out;
+}
 
 std::size_t occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;

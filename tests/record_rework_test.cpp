@@ -1,4 +1,5 @@
 #include "record/record_rework.h"
+#include "record/root_additions.h"
 
 #include "example_options.h"
 #include "sgf_reference.h"

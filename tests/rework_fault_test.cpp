@@ -74,7 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
         // lacks goes in as "?".
         TypedCase{"UTF-8 text in a record named Shift-JIS", "(;CA[SJIS];B[aa])",
                   withMessage(CodePage::SingleByte, "\xe9\xbb\x92\xe2\x98\x83]"),
-                  "(;\r\nGO[0]\r\nC[\x8d\x95?\\]]CA[SJIS];B[aa])\r\n"}),
+                  "(;\r\nGO[0]\r\nC[\x8d\x95?\\]]CA[SJIS];B[aa])\r\n"},
+        // A root that names its code page twice: read byte by byte its first
+        // CA names Shift-JIS, read in Shift-JIS the comment takes that CA in
+        // and the first CA is UTF-8. The one that chose the code page names
+        // the set: UTF-8 bytes escaped by Shift-JIS rules would let 0x82 take
+        // the "]" along and end the value early.
+        TypedCase{"charset named twice read in the first one's code page",
+                  "(;C[x\x83\\\\]CA[SJIS]CA[UTF-8];B[aa])",
+                  withMessage(CodePage::SingleByte, "\xe3\x81\x82]"),
+                  "(;\r\nGO[0]\r\nC[\x82\xa0\\]]C[x\x83\\\\]CA[SJIS]CA[UTF-8];B[aa])\r\n"},
+        // The other way round: read in Shift-JIS the first CA names UTF-8,
+        // read byte by byte Shift-JIS; UTF-8 decides.
+        TypedCase{"charset named twice read in Shift-JIS first",
+                  "(;C[x\x83]CA[SJIS]CA[UTF-8];B[aa])",
+                  withMessage(CodePage::ShiftJis, "\x82\xa0]"),
+                  "(;\r\nGO[0]\r\nC[\xe3\x81\x82\\]]C[x\x83]CA[SJIS]CA[UTF-8];B[aa])\r\n"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) {
         std::string name;
         for (const char* c = info.param.what; *c; ++c)

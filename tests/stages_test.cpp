@@ -6,6 +6,7 @@
 #include "record/move_stages.h"
 #include "stream/byte_blocks.h"
 #include "stream/byte_set.h"
+#include "text/html_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +238,8 @@ TEST(HtmlEscaperStage, AChunkOfManyReferencesComesOutWhole) {
     for (int i = 0; i < 3000; ++i)
         text += i % 7 == 0 ? "move " : "\"&<>";
     const auto make = [](ByteSink& next) { return std::make_unique<HtmlEscaper>(next); };
-    EXPECT_EQ(through(make, text), htmlEscaped(text));
-    EXPECT_EQ(htmlEscaped("\"&<>"), "&quot;&amp;&lt;&gt;");
+    EXPECT_EQ(through(make, text), htmlEscapedForDoubleQuotes(text));
+    EXPECT_EQ(htmlEscapedForDoubleQuotes("\"&<>"), "&quot;&amp;&lt;&gt;");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "text/typed_text.h"
 
+#include "text/charset_names.h"
+
 #include <gtest/gtest.h>
 
 namespace tervanil {
@@ -90,6 +92,13 @@ TEST(RecordCharset, NamedSetElseTheReadingCodePage) {
     EXPECT_FALSE(namesOtherThanSystemCharset("US-ASCII"));
     EXPECT_FALSE(namesOtherThanSystemCharset("EUC-JP"));
     EXPECT_FALSE(namesOtherThanSystemCharset(""));
+}
+
+TEST(CharsetNames, Utf8InAnyCaseWithOrWithoutTheHyphen) {
+    EXPECT_TRUE(namesUtf8("UTF-8"));
+    EXPECT_TRUE(namesUtf8("utf8"));
+    EXPECT_FALSE(namesUtf8("Shift_JIS"));
+    EXPECT_FALSE(namesUtf8(""));
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 
 namespace tervanil {
 
+/// The most bytes of a source file read at a time, by the run, the record
+/// buffer's load and the look at a source's bytes for its page's charset.
+inline constexpr size_t readChunkSize = 256 * 1024;
+
 /// A regular file opened for reading in chunks. Opened without blocking, so
 /// that a FIFO put in a record's place cannot hang a run; anything but a
 /// regular file is refused.

@@ -1,5 +1,7 @@
 #include "page/diagram.h"
 
+#include "text/html_escape.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -20,32 +22,6 @@ void appendNumber(std::string& out, long value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
-}
-
-/// Appends `text` with & < > " ' as character references; every other byte
-/// as it is (none of the five is a trail byte of a double-byte character).
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
 }
 
 std::string pointName(int x, int y, const GoBoard& board) {
@@ -108,12 +84,6 @@ std::string columnLabel(int x, int width) {
     return {columnLetters[x / letters - 1], columnLetters[x % letters]};
 }
 
-std::string diagramSvg(const GameReader& reader) {
-    std::string out;
-    appendDiagramSvg(out, reader);
-    return out;
-}
-
 void appendDiagramSvg(std::string& out, const GameReader& reader) {
     const GoBoard& board = reader.board();
     const int w = board.width(), h = board.height();
@@ -138,7 +108,7 @@ void appendDiagramSvg(std::string& out, const GameReader& reader) {
     appendNumber(out, pixelHeight);
     out += "\" style=\"max-width:100%;height:auto\" xmlns=\"http://www.w3.org/2000/svg\" "
            "role=\"img\" aria-label=\"";
-    appendEscaped(out, ariaLabel(reader));
+    appendHtmlEscapedForAnyQuotes(out, ariaLabel(reader));
     out += "\">\r\n<rect width=\"";
     appendNumber(out, viewWidth);
     out += "\" height=\"";
@@ -198,12 +168,6 @@ void appendDiagramSvg(std::string& out, const GameReader& reader) {
     out += "</g>\r\n</svg>\r\n";
 }
 
-std::string cardHtml(const GameCard& card) {
-    std::string out;
-    appendCardHtml(out, card);
-    return out;
-}
-
 void appendCardHtml(std::string& out, const GameCard& card) {
     out += "<DL CLASS=\"tervanil-card\">\r\n";
     auto entry = [&out](std::string_view term, std::string_view text) {
@@ -212,7 +176,7 @@ void appendCardHtml(std::string& out, const GameCard& card) {
         out += "<DT>";
         out += term;
         out += "</DT><DD>";
-        appendEscaped(out, text);
+        appendHtmlEscapedForAnyQuotes(out, text);
         out += "</DD>\r\n";
     };
     auto player = [&out](std::string_view term, std::string_view name, std::string_view rank) {
@@ -221,10 +185,10 @@ void appendCardHtml(std::string& out, const GameCard& card) {
         out += "<DT>";
         out += term;
         out += "</DT><DD>";
-        appendEscaped(out, name);
+        appendHtmlEscapedForAnyQuotes(out, name);
         if (!rank.empty()) {
             out += name.empty() ? "(" : " (";
-            appendEscaped(out, rank);
+            appendHtmlEscapedForAnyQuotes(out, rank);
             out += ')';
         }
         out += "</DD>\r\n";
@@ -243,11 +207,11 @@ void appendCardHtml(std::string& out, const GameCard& card) {
         out += "<DT>Comment</DT><DD>";
         std::string_view rest = card.rootComment;
         for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-            appendEscaped(out, rest.substr(0, end));
+            appendHtmlEscapedForAnyQuotes(out, rest.substr(0, end));
             out += "<BR>\r\n";
             rest.remove_prefix(end + 1);
         }
-        appendEscaped(out, rest);
+        appendHtmlEscapedForAnyQuotes(out, rest);
         out += "</DD>\r\n";
     }
     out += "</DL>\r\n";
@@ -280,7 +244,7 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
         appendDiagramSvg(out, reader);
     } else {
         out += "<P CLASS=\"tervanil-notice\">No diagram: ";
-        appendEscaped(out, reader.unreadableReason());
+        appendHtmlEscapedForAnyQuotes(out, reader.unreadableReason());
         out += "</P>\r\n";
     }
     appendCardHtml(out, reader.card());
@@ -292,72 +256,11 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
     std::string shownName(sourceName);
     std::replace_if(
         shownName.begin(), shownName.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    appendEscaped(out, shownName);
+    appendHtmlEscapedForAnyQuotes(out, shownName);
     out += "</A></P>\r\n</DIV>\r\n";
     if (fallback == Fallback::Viewer)
         out += "<SCRIPT SRC=\"tervanil-viewer.js\"></SCRIPT>\r\n";
     return out;
-}
-
-// The bytes at the start of `bytes` that are ASCII, found 32 at a time: most
-// records are ASCII nearly throughout.
-static size_t asciiRun(std::string_view bytes) {
-    constexpr std::uint64_t highBits = 0x8080808080808080;
-    size_t at = 0;
-    for (; at + 32 <= bytes.size(); at += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, bytes.data() + at, sizeof words);
-        if (((words[0] | words[1] | words[2] | words[3]) & highBits) != 0)
-            break;
-    }
-    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
-        ++at;
-    return at;
-}
-
-void Utf8Validator::feed(std::string_view bytes) {
-    if (m_broken)
-        return;
-    for (size_t at = 0; at < bytes.size(); ++at) {
-        if (m_pending == 0) {
-            at += asciiRun(bytes.substr(at));
-            if (at == bytes.size())
-                return;
-        }
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (m_pending > 0) {
-            if (byte < m_low || byte > m_high) {
-                m_broken = true;
-                return;
-            }
-            --m_pending;
-            m_low = 0x80;
-            m_high = 0xBF;
-            continue;
-        }
-        if (byte < 0x80)
-            continue;
-        // The lead byte fixes the length and, against overlong forms and
-        // surrogates, the range of the byte after it.
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            m_pending = 1;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            m_pending = 2;
-            if (byte == 0xE0)
-                m_low = 0xA0;
-            else if (byte == 0xED)
-                m_high = 0x9F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            m_pending = 3;
-            if (byte == 0xF0)
-                m_low = 0x90;
-            else if (byte == 0xF4)
-                m_high = 0x8F;
-        } else {
-            m_broken = true;
-            return;
-        }
-    }
 }
 
 std::string fallbackHeadLines(CodePage readIn, bool namesUtf8, bool validUtf8) {

@@ -24,12 +24,10 @@ std::string columnLabel(int x, int width);
 
 /// The SVG element of the reader's final position, on one or more lines, each
 /// ending CR LF. Only numbers and fixed words of its own go into it.
-std::string diagramSvg(const GameReader& reader);
 void appendDiagramSvg(std::string& out, const GameReader& reader);
 
 /// The game card as a DL element, lines ending CR LF, every text HTML-escaped
 /// and the comment's line breaks kept as BR.
-std::string cardHtml(const GameCard& card);
 void appendCardHtml(std::string& out, const GameCard& card);
 
 /// `name` with every byte but the unreserved ASCII ones (letters, digits,
@@ -41,22 +39,6 @@ std::string percentEncoded(std::string_view name);
 /// for Fallback::None. A record the reader cannot draw gets a one-line notice
 /// in place of the board.
 std::string fallbackBlock(const GameReader& reader, std::string_view sourceName, Fallback fallback);
-
-/// Tells whether a byte stream is well-formed UTF-8; chunks may end anywhere,
-/// inside a character too.
-class Utf8Validator {
-  public:
-    void feed(std::string_view bytes);
-    /// Whether everything fed so far is UTF-8 and no character is left open.
-    bool valid() const { return !m_broken && m_pending == 0; }
-    /// Whether a byte fed so far is no UTF-8: nothing fed later can mend it.
-    bool broken() const { return m_broken; }
-
-  private:
-    bool m_broken = false;
-    std::uint8_t m_pending = 0;                // continuation bytes still due
-    unsigned char m_low = 0x80, m_high = 0xBF; // range of the next continuation byte
-};
 
 /// The head lines of a page with a fallback: the charset META (Shift_JIS for a
 /// record read as Shift-JIS; UTF-8 where the record names UTF-8 or its bytes

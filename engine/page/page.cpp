@@ -1,57 +1,33 @@
 #include "page/page.h"
 
 #include "stream/byte_set.h"
+#include "text/html_escape.h"
 
 namespace tervanil {
 namespace {
 
-// The bytes that HTML needs escaped.
+// The bytes that HTML needs escaped in the page's lines.
 const ByteSet& htmlSpecials() {
-    static const ByteSet specials("&\"<>", CodePage::SingleByte);
+    static const ByteSet specials(doubleQuotedSpecials, CodePage::SingleByte);
     return specials;
-}
-
-std::string_view htmlReference(char special) {
-    switch (special) {
-    case '&':
-        return "&amp;";
-    case '"':
-        return "&quot;";
-    case '<':
-        return "&lt;";
-    default:
-        return "&gt;";
-    }
 }
 
 } // namespace
 
-std::string htmlEscaped(std::string_view text) {
-    const ByteSet& specials = htmlSpecials();
-    std::string out;
-    size_t runStart = 0;
-    for (size_t i = specials.find(text, 0); i < text.size(); i = specials.find(text, i + 1)) {
-        out.append(text, runStart, i - runStart);
-        out.append(htmlReference(text[i]));
-        runStart = i + 1;
-    }
-    out.append(text, runStart);
-    return out;
-}
-
 std::string appletTag(const ConversionOptions& options) {
-    return "<APPLET CODEBASE=\"" + htmlEscaped(options.codebase) + "\" CODE=\"" +
-           htmlEscaped(options.appletClass) + "\"WIDTH=" + htmlEscaped(options.width) +
-           " HEIGHT=" + htmlEscaped(options.height) + ">";
+    return "<APPLET CODEBASE=\"" + htmlEscapedForDoubleQuotes(options.codebase) + "\" CODE=\"" +
+           htmlEscapedForDoubleQuotes(options.appletClass) +
+           "\"WIDTH=" + htmlEscapedForDoubleQuotes(options.width) +
+           " HEIGHT=" + htmlEscapedForDoubleQuotes(options.height) + ">";
 }
 
 std::string pageLinesBeforeRecord(std::string_view sourceName, const ConversionOptions& options,
                                   std::string_view tag, std::string_view headLines) {
     std::string lines = "<HTML>\r\n<HEAD>\r\n";
     lines.append(headLines);
-    lines += "<TITLE>" + htmlEscaped(sourceName) + "</TITLE>\r\n";
+    lines += "<TITLE>" + htmlEscapedForDoubleQuotes(sourceName) + "</TITLE>\r\n";
     lines += "</HEAD>\r\n";
-    lines += "<BODY BGCOLOR=\"#" + htmlEscaped(options.backgroundColour) + "\">\r\n";
+    lines += "<BODY BGCOLOR=\"#" + htmlEscapedForDoubleQuotes(options.backgroundColour) + "\">\r\n";
     lines.append(tag).append("\r\n");
     lines += "<PARAM NAME=\"moves\" VALUE=\"\r\n";
     return lines;

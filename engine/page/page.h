@@ -1,6 +1,6 @@
 #pragma once
 // The page around a record: the applet tag, the twelve lines, and the HTML
-// escaping of everything put into them.
+// escaping of everything put into them (text/html_escape.h).
 
 #include "stream/byte_sink.h"
 #include "stream/chunk_output.h"
@@ -12,9 +12,6 @@
 #include <string_view>
 
 namespace tervanil {
-
-/// `text` with & " < > written as HTML character references.
-std::string htmlEscaped(std::string_view text);
 
 /// The opening tag of the applet, its values HTML-escaped.
 std::string appletTag(const ConversionOptions& options);

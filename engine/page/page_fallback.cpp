@@ -2,6 +2,8 @@
 
 #include "files/file_access.h"
 #include "page/diagram.h"
+#include "text/charset_names.h"
+#include "text/utf8.h"
 
 #include <cstring>
 
@@ -63,8 +65,7 @@ bool sourceIsUtf8(const std::string& sourcePath) {
     RegularFileReader source(sourcePath);
     if (!source.isOpen())
         return false;
-    constexpr size_t chunkSize = 256 * 1024;
-    std::string chunk(std::min(chunkSize, source.sizeAtOpen() + 1), '\0');
+    std::string chunk(std::min(readChunkSize, source.sizeAtOpen() + 1), '\0');
     Utf8Validator utf8;
     for (;;) {
         const std::optional<size_t> got = source.read(chunk.data(), chunk.size());

@@ -1,23 +1,10 @@
 #include "record/root_stage.h"
 
+#include "text/ascii.h"
+#include "text/charset_names.h"
 #include "text/typed_text.h"
 
 namespace tervanil {
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmedBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-} // namespace
 
 void RootSplitter::read(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size() && m_phase != Phase::Ended; ++i, ++m_position) {
@@ -35,11 +22,7 @@ void RootSplitter::read(std::string_view bytes) {
             m_phase = Phase::SeekingParenthesis;
             [[fallthrough]];
         case Phase::SeekingParenthesis:
-            if (m_trailPending)
-                m_trailPending = false;
-            else if (isLeadByte(m_codePage, static_cast<unsigned char>(c)))
-                m_trailPending = true;
-            else if (c == '(')
+            if (m_seeking.outside(static_cast<unsigned char>(c)) == SgfByte::Single && c == '(')
                 m_phase = Phase::SkippingBlanks;
             break;
         case Phase::InRoot:
@@ -168,10 +151,11 @@ void RootCollector::splitIn(const RootSplitter& split, CodePage codePage) {
     std::string head;
     head.reserve(headerEnd + 64);
     head.append(m_held, 0, opening);
-    // The typed texts go in the character set of the root node as split: the
-    // one its CA names there, if any.
-    const std::string named = split.charset().value_or(std::string());
-    head += rootAdditions(split.tags(), recordOptions, recordCharset(named, codePage));
+    // The typed texts go in the character set of the CA that chose the code
+    // page: a root read again in that code page may find another CA first,
+    // and its set would escape the texts by other lead bytes than the record's.
+    head +=
+        rootAdditions(split.tags(), recordOptions, recordCharset(m_facts.namedCharset, codePage));
     head.append(m_held, opening, headerEnd - opening);
     pass(m_next, head);
 

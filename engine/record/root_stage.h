@@ -6,7 +6,7 @@
 // move stages.
 
 #include "record/move_stages.h"
-#include "record/record_rework.h"
+#include "record/root_additions.h"
 #include "sgf/sgf_scanner.h"
 #include "stream/byte_sink.h"
 #include "tervanil/options.h"
@@ -24,7 +24,7 @@ namespace tervanil {
 /// from the first byte read.
 class RootSplitter {
   public:
-    explicit RootSplitter(CodePage codePage) : m_scanner(codePage), m_codePage(codePage) {}
+    explicit RootSplitter(CodePage codePage) : m_seeking(codePage), m_scanner(codePage) {}
 
     /// Reads on; stops at the root node's end.
     void read(std::string_view bytes);
@@ -42,11 +42,10 @@ class RootSplitter {
     enum class Phase { SeekingParenthesis, SkippingBlanks, InRoot, Ended };
     void readInRoot(char c);
 
-    SgfScanner m_scanner;
-    CodePage m_codePage;
+    SgfByteRule m_seeking; // the text before the opening, outside values throughout
+    SgfScanner m_scanner;  // the root node
     Phase m_phase = Phase::SeekingParenthesis;
     size_t m_position = 0;
-    bool m_trailPending = false; // while seeking the opening
     std::optional<size_t> m_opening;
     std::optional<size_t> m_headerEnd;
     RootTags m_tags;
@@ -63,7 +62,9 @@ struct RecordFacts {
     /// A root node with a second node behind it was found: the record is reworked.
     bool reworked = false;
     CodePage readIn = CodePage::SingleByte;
-    /// The root's CA value, empty when there is none.
+    /// The root's CA value as read in the options' code page, empty when there
+    /// is none: the one CA that decides the code page the record is read in and
+    /// the character set of its texts, typed ones, the card's and the index's.
     std::string namedCharset;
 };
 

@@ -9,9 +9,6 @@
 #include <stdexcept>
 
 namespace tervanil {
-namespace {
-constexpr size_t readChunk = 256 * 1024;
-} // namespace
 
 void TextBuffer::loadFromFile(const std::string& path, std::string_view displayName,
                               CodePage codePage) {
@@ -23,9 +20,9 @@ void TextBuffer::loadFromFile(const std::string& path, std::string_view displayN
         text.text().reserve(file.sizeAtOpen());
         LineBreakNormaliser normaliser(codePage, text);
         NulCut cut(normaliser);
-        const std::unique_ptr<char[]> chunk(new char[readChunk]);
+        const std::unique_ptr<char[]> chunk(new char[readChunkSize]);
         for (;;) {
-            const std::optional<size_t> got = file.read(chunk.get(), readChunk);
+            const std::optional<size_t> got = file.read(chunk.get(), readChunkSize);
             if (!got)
                 throw EFOpenError(displayName, file.error());
             if (*got == 0 || cut.cut())

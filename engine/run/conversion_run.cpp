@@ -4,6 +4,8 @@
 #include "page/page_pipeline.h"
 #include "page/viewer_script.h"
 #include "tervanil/exceptions.h"
+#include "text/ascii.h"
+#include "text/charset_names.h"
 #include "text/typed_text.h"
 
 #include <algorithm>
@@ -65,7 +67,6 @@ std::string joined(const std::filesystem::path& folder, std::string_view name) {
     return path;
 }
 
-constexpr size_t readChunk = 256 * 1024;
 // A record this large is worth a thread of its own for the second half of its
 // stages; a smaller one is done before the thread would have started.
 constexpr size_t secondThreadFrom = 4 * 1024 * 1024;
@@ -94,7 +95,7 @@ template <class Pipeline>
 void readInto(RegularFileReader& source, const std::string& sourceName, Pipeline& pipeline) {
     // Small records get a small buffer: one of the full size for each of many
     // small files would cost a fresh mapping each.
-    const size_t chunkSize = std::min(readChunk, source.sizeAtOpen() + 1);
+    const size_t chunkSize = std::min(readChunkSize, source.sizeAtOpen() + 1);
     const std::unique_ptr<char[]> chunk(new char[chunkSize]);
     while (pipeline.wantsMore()) {
         const std::optional<size_t> got = source.read(chunk.get(), chunkSize);

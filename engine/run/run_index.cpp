@@ -2,7 +2,7 @@
 
 #include "files/file_access.h"
 #include "page/diagram.h"
-#include "run/conversion_run.h"
+#include "text/html_escape.h"
 #include "text/typed_text.h"
 
 namespace tervanil {
@@ -10,7 +10,7 @@ namespace {
 
 void addCell(std::string& page, std::string_view text, std::string_view charset) {
     page += "<TD>";
-    page += htmlEscaped(transcoded(text, charset, "UTF-8").bytes);
+    page += htmlEscapedForDoubleQuotes(transcoded(text, charset, "UTF-8").bytes);
     page += "</TD>";
 }
 
@@ -32,7 +32,8 @@ std::string indexPage(const std::vector<PageReport>& pages) {
         page += "<TR><TD><A HREF=\"";
         page += percentEncoded(report.pageName);
         page += "\">";
-        page += htmlEscaped(transcoded(report.sourceName, systemCharset(), "UTF-8").bytes);
+        page += htmlEscapedForDoubleQuotes(
+            transcoded(report.sourceName, systemCharset(), "UTF-8").bytes);
         page += "</A></TD>";
         const std::string charset = recordCharset(report.namedCharset, report.readIn);
         const GameCard card = report.card.value_or(GameCard());

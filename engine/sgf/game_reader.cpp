@@ -1,6 +1,7 @@
 #include "sgf/game_reader.h"
 
-#include "text/typed_text.h"
+#include "text/ascii.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
@@ -9,18 +10,6 @@ namespace {
 
 constexpr std::size_t pointCap = 16; // longer than any point, list or size value
 constexpr int setupPoints = GoBoard::maxSize * GoBoard::maxSize;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 /// The coordinate of an SGF point letter: a-z are 0-25, A-Z are 26-51.
 int coordinate(char letter) {
@@ -41,7 +30,7 @@ bool parsePoint(std::string_view text, int& x, int& y) {
 
 /// A side of SZ: a number from 1 to the largest board, or 0.
 int parseSide(std::string_view text) {
-    text = trimmed(text);
+    text = trimmedWhiteSpace(text);
     if (text.empty() || text.size() > 3)
         return 0;
     int side = 0;
@@ -53,27 +42,9 @@ int parseSide(std::string_view text) {
     return side <= GoBoard::maxSize ? side : 0;
 }
 
-/// A text cut at the cap ends where a whole character ends: under a single-byte
-/// code page that may still be UTF-8, so a sequence left unfinished goes too.
-void dropUnfinishedUtf8(std::string& text) {
-    std::size_t start = text.size();
-    for (int back = 0; back < 4 && start > 0; ++back) {
-        const auto byte = static_cast<unsigned char>(text[start - 1]);
-        if (byte < 0x80)
-            return;
-        --start;
-        if (byte >= 0xC0) {
-            const std::size_t length = byte >= 0xF0 ? 4 : (byte >= 0xE0 ? 3 : 2);
-            if (text.size() - start < length)
-                text.resize(start);
-            return;
-        }
-    }
-}
-
 } // namespace
 
-GameReader::GameReader(CodePage codePage) : m_codePage(codePage) {
+GameReader::GameReader(CodePage codePage) : m_codePage(codePage), m_rule(codePage) {
     m_value.reserve(256);
 }
 
@@ -95,12 +66,10 @@ void GameReader::feed(std::string_view bytes) {
 std::size_t GameReader::readOutside(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (m_trailPending) {
-            m_trailPending = false;
+        const SgfByte kind = m_rule.outside(c);
+        if (kind == SgfByte::Trail)
             continue;
-        }
-        if (isLeadByte(m_codePage, c)) {
-            m_trailPending = true;
+        if (kind == SgfByte::Lead) {
             m_afterLetter = false;
             if (m_phase == Phase::Opening)
                 m_phase = Phase::Seeking;
@@ -117,7 +86,7 @@ std::size_t GameReader::readOutside(const char* bytes, std::size_t size) {
                 m_phase = Phase::InTree;
                 ++m_node;
                 m_identifierLength = 0;
-            } else if (c != '(' && !isBlank(static_cast<char>(c))) {
+            } else if (c != '(' && !isWhiteSpace(static_cast<char>(c))) {
                 m_phase = Phase::Seeking;
             }
             continue;
@@ -186,7 +155,7 @@ void GameReader::moveNode(const char* node) {
     m_identifier[0] = node[1];
     m_identifierLength = 1;
     m_identifierTooLong = m_afterLetter = false;
-    m_escapePending = m_valueOverflow = false;
+    m_valueOverflow = false;
     m_breakPending = 0;
     const Stone colour = node[1] == 'B' ? Stone::Black : Stone::White;
     m_slot = colour == Stone::Black ? Slot::Black : Slot::White;
@@ -201,7 +170,7 @@ void GameReader::moveNode(const char* node) {
 
 void GameReader::openValue() {
     m_inValue = true;
-    m_escapePending = m_valueOverflow = false;
+    m_valueOverflow = false;
     m_breakPending = 0;
     m_afterLetter = false;
     m_value.clear();
@@ -222,11 +191,11 @@ void GameReader::openValue() {
     if (m_slot != Slot::Skip || m_node != 1)
         return;
     static constexpr std::pair<std::string_view, Slot> rootSlots[] = {
-        {"SZ", Slot::Size},      {"GM", Slot::Game},      {"CA", Slot::Charset},
-        {"EV", Slot::Event},     {"GN", Slot::GameName},  {"PB", Slot::BlackName},
-        {"BR", Slot::BlackRank}, {"PW", Slot::WhiteName}, {"WR", Slot::WhiteRank},
-        {"RE", Slot::Result},    {"DT", Slot::Date},      {"KM", Slot::Komi},
-        {"HA", Slot::Handicap},  {"C", Slot::Comment},
+        {"SZ", Slot::Size},      {"GM", Slot::Game},      {"EV", Slot::Event},
+        {"GN", Slot::GameName},  {"PB", Slot::BlackName}, {"BR", Slot::BlackRank},
+        {"PW", Slot::WhiteName}, {"WR", Slot::WhiteRank}, {"RE", Slot::Result},
+        {"DT", Slot::Date},      {"KM", Slot::Komi},      {"HA", Slot::Handicap},
+        {"C", Slot::Comment},
     };
     for (const auto& [name, slot] : rootSlots) {
         if (id != name)
@@ -252,23 +221,15 @@ void GameReader::openValue() {
 std::size_t GameReader::skipValue(const char* bytes, std::size_t size) {
     std::size_t i = 0;
     while (i < size) {
-        const auto c = static_cast<unsigned char>(bytes[i++]);
-        if (m_trailPending) {
-            m_trailPending = false;
-        } else if (m_escapePending) {
-            m_escapePending = false;
-            m_trailPending = isLeadByte(m_codePage, c);
-        } else if (c == '\\') {
-            m_escapePending = true;
-        } else if (c == ']') {
+        if (m_rule.inValue(static_cast<unsigned char>(bytes[i++])) == SgfByte::Close) {
             m_inValue = false;
             return i;
-        } else if (m_codePage == CodePage::ShiftJis) {
-            m_trailPending = isLeadByte(m_codePage, c);
-        } else {
+        }
+        // Under a single-byte code page no byte before the next "]" or "\"
+        // changes what the value is.
+        if (m_codePage == CodePage::SingleByte && !m_rule.byteDue())
             while (i < size && bytes[i] != ']' && bytes[i] != '\\')
                 ++i;
-        }
     }
     return size;
 }
@@ -300,34 +261,33 @@ std::size_t GameReader::readValue(const char* bytes, std::size_t size) {
             if (partner)
                 continue;
         }
-        if (m_trailPending) {
+        switch (m_rule.inValue(static_cast<unsigned char>(c))) {
+        case SgfByte::Trail:
             // A line break taken along by a lead byte is no character of the
             // code page; shown, it would only break the page's lines.
-            m_trailPending = false;
             keep(lineBreak ? ' ' : c, true);
             continue;
-        }
-        const bool lead = isLeadByte(m_codePage, static_cast<unsigned char>(c));
-        if (m_escapePending) {
-            m_escapePending = false;
+        case SgfByte::Escape:
+            continue;
+        case SgfByte::Close:
+            closeValue();
+            return i + 1;
+        case SgfByte::Escaped:
             if (lineBreak) {
                 m_breakPending = c;
                 continue;
             }
-        } else if (c == '\\') {
-            m_escapePending = true;
-            continue;
-        } else if (c == ']') {
-            closeValue();
-            return i + 1;
-        } else if (lineBreak) {
-            m_breakPending = c;
-            if (text)
-                keep(comment ? '\n' : ' ', false);
-            continue;
+            break;
+        default:
+            if (lineBreak) {
+                m_breakPending = c;
+                if (text)
+                    keep(comment ? '\n' : ' ', false);
+                continue;
+            }
+            break;
         }
-        keep(isBlank(c) ? ' ' : c, false);
-        m_trailPending = lead;
+        keep(isWhiteSpace(c) ? ' ' : c, false);
     }
     return size;
 }
@@ -380,23 +340,22 @@ void GameReader::closeValue() {
         m_size = m_valueOverflow ? "?" : m_value;
         return;
     case Slot::Game:
-        if (m_valueOverflow || trimmed(m_value) != "1")
+        if (m_valueOverflow || trimmedWhiteSpace(m_value) != "1")
             fail("The record is not of a game of Go.");
-        return;
-    case Slot::Charset:
-        m_charset = trimmed(m_value);
         return;
     default:
         break;
     }
     if (std::string* text = cardText(m_slot)) {
         if (m_valueOverflow) {
+            // A text cut at the cap ends where a whole character ends: under a
+            // single-byte code page that may still be UTF-8.
             if (m_codePage == CodePage::SingleByte)
                 dropUnfinishedUtf8(m_value);
             m_value += "...";
             m_commentCapped |= m_slot == Slot::Comment;
         }
-        const std::string_view value = trimmed(m_value);
+        const std::string_view value = trimmedWhiteSpace(m_value);
         if (m_slot != Slot::Comment || text->empty()) {
             *text = value;
         } else if (!value.empty()) {
@@ -409,7 +368,7 @@ void GameReader::closeValue() {
 void GameReader::movePlayed(Stone colour) {
     PlayedMove move;
     move.colour = colour;
-    const std::string_view point = trimmed(m_value);
+    const std::string_view point = trimmedWhiteSpace(m_value);
     if (point.empty()) {
         move.pass = true;
     } else if (m_valueOverflow || !parsePoint(point, move.x, move.y)) {
@@ -428,14 +387,14 @@ void GameReader::keepMove(const PlayedMove& move) {
 }
 
 void GameReader::stonesSet(Stone stone) {
-    const std::string_view list = trimmed(m_value);
+    const std::string_view list = trimmedWhiteSpace(m_value);
     int x1, y1, x2, y2;
     const std::size_t colon = list.find(':');
-    const bool ok =
-        !m_valueOverflow &&
-        (colon == std::string_view::npos ? parsePoint(list, x1, y1) && parsePoint(list, x2, y2)
-                                         : parsePoint(trimmed(list.substr(0, colon)), x1, y1) &&
-                                               parsePoint(trimmed(list.substr(colon + 1)), x2, y2));
+    const bool ok = !m_valueOverflow &&
+                    (colon == std::string_view::npos
+                         ? parsePoint(list, x1, y1) && parsePoint(list, x2, y2)
+                         : parsePoint(trimmedWhiteSpace(list.substr(0, colon)), x1, y1) &&
+                               parsePoint(trimmedWhiteSpace(list.substr(colon + 1)), x2, y2));
     if (!ok)
         return fail("A setup stone names a point this diagram cannot read.");
     // A compressed list "aa:cc" is the rectangle between two corners.
@@ -500,14 +459,6 @@ void GameReader::endRootNode() {
     for (const PlayedMove& move : m_rootMoves)
         play(move);
     m_rootMoves = {};
-}
-
-bool namesUtf8(std::string_view charset) {
-    return !charset.empty() && canonicalCharset(charset) == "UTF-8";
-}
-
-bool GameReader::namesUtf8() const {
-    return tervanil::namesUtf8(m_charset);
 }
 
 void GameReader::fail(const char* reason) {

@@ -6,6 +6,7 @@
 // kept text is capped.
 
 #include "sgf/go_board.h"
+#include "sgf/sgf_scanner.h"
 #include "tervanil/game_card.h"
 #include "text/code_page.h"
 
@@ -25,10 +26,6 @@ struct PlayedMove {
     int x = 0, y = 0;
 };
 
-/// Whether a CA value (trimmed) names UTF-8, in any case, with or without the
-/// hyphen.
-bool namesUtf8(std::string_view charset);
-
 class GameReader {
   public:
     /// The most bytes kept of one card text; a longer text keeps this much
@@ -43,10 +40,6 @@ class GameReader {
     void finish();
 
     const GameCard& card() const { return m_card; }
-    /// The root's CA value (trimmed), empty when it has none.
-    const std::string& namedCharset() const { return m_charset; }
-    /// Whether that CA value is UTF-8 (any case, with or without the hyphen).
-    bool namesUtf8() const;
 
     /// False when the record gives no position to draw; `unreadableReason`
     /// then says why in one plain ASCII sentence.
@@ -69,7 +62,6 @@ class GameReader {
         AddEmpty,
         Size,
         Game,
-        Charset,
         Event,
         GameName,
         BlackName,
@@ -103,21 +95,21 @@ class GameReader {
 
     CodePage m_codePage;
     Phase m_phase = Phase::Seeking;
-    bool m_trailPending = false; // a lead byte's trail comes next
+    SgfByteRule m_rule;
     // Outside values: the property identifier being read (its capitals).
     std::array<char, 3> m_identifier{};
     std::uint8_t m_identifierLength = 0;
     bool m_identifierTooLong = false, m_afterLetter = false;
     std::size_t m_node = 0; // nodes of the main line begun, the root being 1
     // Inside a value.
-    bool m_inValue = false, m_escapePending = false, m_valueOverflow = false;
+    bool m_inValue = false, m_valueOverflow = false;
     char m_breakPending = 0; // the CR or LF of a line break whose partner may follow
     bool m_softBreak = false;
     Slot m_slot = Slot::Skip;
     std::string m_value;
     // Kept texts.
     GameCard m_card;
-    std::string m_eventName, m_gameName, m_charset, m_size;
+    std::string m_eventName, m_gameName, m_size;
     bool m_sizeSeen = false, m_commentCapped = false;
     std::uint32_t m_textsSeen = 0; // one bit for each card slot already read
     // The position. Until the root node ends the size is unknown, so its setup

@@ -1,14 +1,75 @@
 #pragma once
-// Reads SGF text byte by byte and tells, for each byte, whether it stands
-// outside property values. A value runs from a "[" outside values to the next
-// "]" that is not escaped; inside it "\" takes the next character along, and a
-// lead byte of the code page takes its trail byte along everywhere.
+// The one rule by which this system reads SGF text: a lead byte of the code
+// page takes its trail byte along, everywhere; a value runs from a "[" outside
+// values to the next "]" that is not taken along, and inside it "\" takes the
+// next character along. `SgfByteRule` applies it a byte at a time; the readers
+// of records (the rework's stages, the game reader) go by it.
 
 #include "text/code_page.h"
 
 #include <cstdint>
 
 namespace tervanil {
+
+/// What a byte is under the rule.
+enum class SgfByte : std::uint8_t {
+    Single,  // a character of one byte: outside values structure, a letter or a blank
+    Lead,    // the first byte of a double-byte character
+    Trail,   // the byte a lead byte takes along
+    Escape,  // in a value, the "\" that takes the next character along
+    Escaped, // in a value, the byte that "\" takes along (a lead byte's trail follows)
+    Close,   // the "]" that closes a value
+};
+
+/// The rule's state between bytes: whether a trail byte or an escaped
+/// character is due. Whether a value is open is the reader's to know.
+class SgfByteRule {
+  public:
+    explicit SgfByteRule(CodePage codePage) : m_codePage(codePage) {}
+
+    /// A byte outside values: Single, Lead or Trail.
+    SgfByte outside(unsigned char byte) {
+        if (m_trailPending) {
+            m_trailPending = false;
+            return SgfByte::Trail;
+        }
+        m_trailPending = isLeadByte(m_codePage, byte);
+        return m_trailPending ? SgfByte::Lead : SgfByte::Single;
+    }
+
+    /// A byte of a value, after its "[".
+    SgfByte inValue(unsigned char byte) {
+        if (m_trailPending) {
+            m_trailPending = false;
+            return SgfByte::Trail;
+        }
+        const bool lead = isLeadByte(m_codePage, byte);
+        if (m_escapePending) {
+            m_escapePending = false;
+            m_trailPending = lead;
+            return SgfByte::Escaped;
+        }
+        if (byte == '\\') { // never a lead byte
+            m_escapePending = true;
+            return SgfByte::Escape;
+        }
+        if (byte == ']')
+            return SgfByte::Close;
+        m_trailPending = lead;
+        return lead ? SgfByte::Lead : SgfByte::Single;
+    }
+
+    /// Whether the next byte is taken along: a trail byte or an escaped one.
+    bool byteDue() const { return m_trailPending || m_escapePending; }
+    bool trailDue() const { return m_trailPending; }
+    /// Goes on between characters, with no escape due.
+    void reset() { m_escapePending = m_trailPending = false; }
+
+  private:
+    CodePage m_codePage;
+    bool m_escapePending = false;
+    bool m_trailPending = false;
+};
 
 enum class ByteRole : std::uint8_t {
     Outside,   // a structural byte outside values: ";", "(", ")", a letter, a blank
@@ -17,30 +78,20 @@ enum class ByteRole : std::uint8_t {
     Character, // a byte of a double-byte character outside values
 };
 
+/// Reads SGF text byte by byte and tells, for each byte, whether it stands
+/// outside property values.
 class SgfScanner {
   public:
-    explicit SgfScanner(CodePage codePage) : m_codePage(codePage) {}
+    explicit SgfScanner(CodePage codePage) : m_rule(codePage) {}
 
     ByteRole step(unsigned char byte) {
-        if (m_trailPending) {
-            m_trailPending = false;
-            return m_inValue ? ByteRole::Inside : ByteRole::Character;
-        }
-        const bool lead = isLeadByte(m_codePage, byte);
         if (m_inValue) {
-            if (m_escapePending)
-                m_escapePending = false;
-            else if (byte == '\\' && !lead)
-                m_escapePending = true;
-            else if (byte == ']')
+            if (m_rule.inValue(byte) == SgfByte::Close)
                 m_inValue = false;
-            m_trailPending = lead;
             return ByteRole::Inside;
         }
-        if (lead) {
-            m_trailPending = true;
+        if (m_rule.outside(byte) != SgfByte::Single)
             return ByteRole::Character;
-        }
         if (byte == '[') {
             m_inValue = true;
             return ByteRole::ValueOpen;
@@ -54,27 +105,25 @@ class SgfScanner {
     /// none.
     enum class Mode { Outside, InValue, ByteDue };
     Mode mode() const {
-        if (m_trailPending || m_escapePending)
+        if (m_rule.byteDue())
             return Mode::ByteDue;
         return m_inValue ? Mode::InValue : Mode::Outside;
     }
 
     /// True between characters and outside every value: a line break put here
     /// changes no value and splits no character.
-    bool atOutsideBoundary() const { return !m_inValue && !m_trailPending; }
+    bool atOutsideBoundary() const { return !m_inValue && !m_rule.trailDue(); }
 
     /// Goes on after text read elsewhere that ended between characters, with
     /// no escape due: inside a value or not.
     void resume(bool inValue) {
         m_inValue = inValue;
-        m_escapePending = m_trailPending = false;
+        m_rule.reset();
     }
 
   private:
-    CodePage m_codePage;
+    SgfByteRule m_rule;
     bool m_inValue = false;
-    bool m_escapePending = false;
-    bool m_trailPending = false;
 };
 
 } // namespace tervanil

@@ -1,27 +1,17 @@
 #include "text/typed_text.h"
 
+#include "text/charset_names.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <vector>
 
 namespace tervanil {
 namespace {
-
-char asciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), asciiUpper);
-    return out;
-}
 
 // Code points in the byte order of this machine, as iconv hands them over.
 const char* const codePoints = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
@@ -115,63 +105,7 @@ bool isAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Sets whose bytes below 0x80 are ASCII characters and never part of another.
-bool extendsAscii(const std::string& canonical) {
-    return canonical == "UTF-8" || canonical == "CP932" || canonical == "ASCII" ||
-           canonical.starts_with("ISO-8859-");
-}
-
-std::string readSystemCharset() {
-    // A locale object of its own, so that the process's locale is left alone
-    // and no other thread's use of it is raced.
-    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0))
-        return "ASCII";
-    const char* codeset = ::nl_langinfo_l(CODESET, locale);
-    std::string charset = codeset != nullptr && *codeset != '\0' ? codeset : "ASCII";
-    ::freelocale(locale);
-    return charset;
-}
-
 } // namespace
-
-const std::string& systemCharset() {
-    static const std::string charset = readSystemCharset();
-    return charset;
-}
-
-std::string canonicalCharset(std::string_view charset) {
-    if (charset.empty())
-        charset = systemCharset();
-    if (codePageNamed(charset) == CodePage::ShiftJis)
-        return "CP932";
-    std::string upper = upperCase(charset);
-    if (upper == "UTF8")
-        return "UTF-8";
-    if (upper == "US-ASCII" || upper == "ANSI_X3.4-1968")
-        return "ASCII";
-    if (upper.starts_with("ISO8859-"))
-        upper = "ISO-" + upper.substr(3);
-    return upper;
-}
-
-std::string recordCharset(std::string_view namedCharset, CodePage readIn) {
-    if (codePageNamed(namedCharset))
-        return canonicalCharset(namedCharset);
-    const std::string system = canonicalCharset(systemCharset());
-    const CodePage systemPage =
-        codePageNamed(system) == CodePage::ShiftJis ? CodePage::ShiftJis : CodePage::SingleByte;
-    if (readIn == systemPage)
-        return system;
-    return readIn == CodePage::ShiftJis ? "CP932" : "UTF-8";
-}
-
-bool namesOtherThanSystemCharset(std::string_view namedCharset) {
-    if (!codePageNamed(namedCharset))
-        return false;
-    const std::string named = canonicalCharset(namedCharset);
-    return named != "ASCII" && named != canonicalCharset(systemCharset());
-}
 
 Transcoded transcoded(std::string_view text, std::string_view from, std::string_view to) {
     const std::string source = canonicalCharset(from);

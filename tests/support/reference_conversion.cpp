@@ -5,8 +5,9 @@
 
 #include "reference_conversion.h"
 
-#include "record/record_rework.h"
+#include "record/root_additions.h"
 #include "sgf/sgf_scanner.h"
+#include "text/charset_names.h"
 #include "text/typed_text.h"
 
 #include <cstdint>
@@ -447,10 +448,15 @@ std::optional<std::string> reworkedRecord(std::string_view record,
                                           const ConversionOptions& options) {
     CodePage codePage = options.codePage;
     std::optional<RootSplit> split = splitRoot(record, codePage);
-    // A record that names its own code page is read in it.
+    // A record that names its own code page is read in it. The CA that chose
+    // it names the typed texts' character set too, whatever CA the root read
+    // in that code page holds first.
     if (split && split->namedCodePage && *split->namedCodePage != codePage) {
+        const std::string namedCharset = split->namedCharset;
         codePage = *split->namedCodePage;
         split = splitRoot(record, codePage);
+        if (split)
+            split->namedCharset = namedCharset;
     }
     if (!split || !split->headerEnd)
         return std::nullopt;
