@@ -10,6 +10,7 @@
 #include "reference_conversion.h"
 #include "sgf_reference.h"
 #include "tervanil/charsets.h"
+#include "text/charset_names.h"
 #include "text/code_page.h"
 #include "text/typed_text.h"
 
