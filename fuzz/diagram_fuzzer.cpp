@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConversionOptions options = input.options;
     options.fallback = feeding.viewer ? tervanil::Fallback::Viewer : tervanil::Fallback::Diagram;
 
-    const std::string loaded = reference::loadedText(input.record, options.codePage);
-    const std::optional<std::string> reworked = reference::reworkedRecord(loaded, options);
+    const std::string loaded = plain::loadedText(input.record, options.codePage);
+    const std::optional<std::string> reworked = plain::reworkedRecord(loaded, options);
     const std::string& record = reworked ? *reworked : loaded;
-    const std::string plainPage = reference::page(input.sourceName, input.record, input.options);
+    const std::string plainPage = plain::page(input.sourceName, input.record, input.options);
 
     // No source file here: the head names a charset by the record alone.
     tervanil::FallbackAddOns addOns("", input.sourceName, options.fallback, false);

@@ -8,7 +8,7 @@
 #include "block_check.h"
 #include "fuzz_input.h"
 #include "record/record_rework.h"
-#include "reference_conversion.h"
+#include "reference/plain_conversion.h"
 #include "sgf_reference.h"
 #include "stream/byte_sink.h"
 #include "text/charset_names.h"

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = bytesOf(data, size);
     const Input input = decodeInput(bytes);
     const CodePage codePage = input.options.codePage;
-    const std::string loaded = reference::loadedText(input.record, codePage);
+    const std::string loaded = plain::loadedText(input.record, codePage);
 
     tervanil::StringSink out;
     tervanil::LineBreakNormaliser normaliser(codePage, out);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = bytesOf(data, size);
     const Input input = decodeInput(bytes);
     const ConversionOptions& options = input.options;
-    const std::string page = reference::page(input.sourceName, input.record, options);
+    const std::string page = plain::page(input.sourceName, input.record, options);
     const std::string pageName = tervanil::pageName(input.sourceName);
 
     const WorkFolder work;

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input input = decodeInput(bytes);
     const ConversionOptions& options = input.options;
 
-    const std::string loaded = reference::loadedText(input.record, options.codePage);
-    const std::optional<std::string> reworked = reference::reworkedRecord(loaded, options);
-    const std::string page = reference::page(input.sourceName, input.record, options);
+    const std::string loaded = plain::loadedText(input.record, options.codePage);
+    const std::optional<std::string> reworked = plain::reworkedRecord(loaded, options);
+    const std::string page = plain::page(input.sourceName, input.record, options);
     checkPage(page, input, reworked ? *reworked : loaded);
 
     const Feeding feeding = feedingOf(bytes);

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Input input = decodeInput(bytes);
     const ConversionOptions& options = input.options;
 
-    const std::string loaded = reference::loadedText(input.record, options.codePage);
-    const std::optional<std::string> reworked = reference::reworkedRecord(loaded, options);
+    const std::string loaded = plain::loadedText(input.record, options.codePage);
+    const std::optional<std::string> reworked = plain::reworkedRecord(loaded, options);
     const std::string& record = reworked ? *reworked : loaded;
     checkRework(loaded, record, reworked.has_value(), options);
 

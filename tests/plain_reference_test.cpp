@@ -1,14 +1,18 @@
 // The plain reference of the conversion: its rules shown on small records, and
-// its agreement with the old whole-buffer reference, byte for byte, over the
-// shared corpus, the fuzz seeds and generated texts under many option sets.
+// the engine held to it, byte for byte (the load, the whole-buffer rework and
+// the streamed page), over the shared corpus, the fuzz seeds and generated
+// texts under many option sets, typed texts in several character sets among
+// them.
 
 #include "reference/plain_conversion.h"
 
 #include "corpus.h"
 #include "example_options.h"
 #include "fuzz_input.h"
-#include "reference_conversion.h"
+#include "record/record_rework.h"
+#include "record/text_buffer.h"
 #include "sgf_reference.h"
+#include "streamed_page.h"
 #include "tervanil/charsets.h"
 #include "text/charset_names.h"
 #include "text/code_page.h"
@@ -180,77 +184,39 @@ TEST(PlainCharset, TypedTextsGoInTheRecordsSet) {
 }
 
 // ---------------------------------------------------------------------------
-// Agreement with the old reference
+// The engine held to the plain reference
 
-// The old reference takes the typed texts' character set from the first CA of
-// the root as read in the code page the record is read in, which may be
-// another CA than the one that chose that code page, or none (issue 17). The
-// plain reference takes it from the CA that chose the code page. The two can
-// differ only when a typed text holds a byte above ASCII.
-bool oldReferenceTakesAnotherCharset(std::string_view loaded, const ConversionOptions& options) {
-    const auto asLoaded = testing_support::rootNodeOf(loaded, options.codePage);
-    if (!asLoaded || !asLoaded->charset)
-        return false;
-    const std::optional<CodePage> named = tervanil::codePageNamed(*asLoaded->charset);
-    if (!named || *named == options.codePage)
-        return false;
-    const auto asNamed = testing_support::rootNodeOf(loaded, *named);
-    if (!asNamed)
-        return false;
-    return tervanil::recordCharset(asNamed->charset.value_or(""), *named) !=
-           tervanil::canonicalCharset(*asLoaded->charset);
-}
-
-bool typedTextsAreAscii(const ConversionOptions& options) {
-    for (const std::string* text :
-         {&options.startupMessage, &options.startupMoves, &options.startupNumber})
-        if (std::any_of(text->begin(), text->end(),
-                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            return false;
-    return true;
-}
-
-ConversionOptions withAsciiTypedTexts(ConversionOptions options) {
-    for (std::string* text :
-         {&options.startupMessage, &options.startupMoves, &options.startupNumber})
-        for (char& c : *text)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                c = 'x';
-    return options;
-}
-
-std::string firstDifference(const std::string& plain, const std::string& old) {
+std::string firstDifference(const std::string& plain, const std::string& engine) {
     size_t at = 0;
-    while (at < plain.size() && at < old.size() && plain[at] == old[at])
+    while (at < plain.size() && at < engine.size() && plain[at] == engine[at])
         ++at;
     const size_t from = at > 30 ? at - 30 : 0;
     return "at byte " + std::to_string(at) +
-           "\n  plain: " + testing::PrintToString(plain.substr(from, 60)) +
-           "\n  old:   " + testing::PrintToString(old.substr(from, 60));
+           "\n  plain:  " + testing::PrintToString(plain.substr(from, 60)) +
+           "\n  engine: " + testing::PrintToString(engine.substr(from, 60));
 }
 
-void expectSame(const std::string& plain, const std::string& old, const char* what) {
-    if (plain != old)
-        ADD_FAILURE() << what << " differs " << firstDifference(plain, old);
+void expectSame(const std::string& plain, const std::string& engine, const char* what) {
+    if (plain != engine)
+        ADD_FAILURE() << what << " differs " << firstDifference(plain, engine);
 }
 
-void expectSame(const std::optional<std::string>& plain, const std::optional<std::string>& old,
+void expectSame(const std::optional<std::string>& plain, const std::optional<std::string>& engine,
                 const char* what) {
-    if (plain.has_value() != old.has_value())
-        ADD_FAILURE() << what << ": plain " << (plain ? "reworks" : "leaves") << ", old "
-                      << (old ? "reworks" : "leaves");
+    if (plain.has_value() != engine.has_value())
+        ADD_FAILURE() << what << ": plain " << (plain ? "reworks" : "leaves") << ", engine "
+                      << (engine ? "reworks" : "leaves");
     else if (plain)
-        expectSame(*plain, *old, what);
+        expectSame(*plain, *engine, what);
 }
 
 struct Tally {
     size_t inputs = 0;
     size_t comparisons = 0;
     size_t reworked = 0;
-    size_t charsetFaultDifferences = 0; // set aside as the old reference's known fault
 };
 
-// What one reference makes of one source: the rework of the loaded text and of
+// What one conversion makes of one source: the rework of the loaded text and of
 // the bytes as they are, not loaded (lone CRs, NULs), and the page.
 struct Results {
     std::optional<std::string> reworkedLoaded;
@@ -265,34 +231,30 @@ Results plainResults(std::string_view sourceName, std::string_view bytes,
             plain::reworkedRecord(bytes, options), plain::page(sourceName, bytes, options)};
 }
 
-Results oldResults(std::string_view sourceName, std::string_view bytes,
-                   const ConversionOptions& options) {
-    return {reference::reworkedRecord(reference::loadedText(bytes, options.codePage), options),
-            reference::reworkedRecord(bytes, options), reference::page(sourceName, bytes, options)};
+// The engine's: its record buffer's load and rework, its whole-buffer rework
+// of the bytes, and its streamed page, in chunks of 64 KiB.
+Results engineResults(std::string_view sourceName, std::string_view bytes,
+                      const ConversionOptions& options) {
+    tervanil::TextBuffer buffer;
+    buffer.loadFromBytes(bytes, options.codePage);
+    return {tervanil::detail::reworkedRecord(buffer.text(), options),
+            tervanil::detail::reworkedRecord(bytes, options),
+            testing_support::streamedPage(sourceName, bytes, options, 64 * 1024)};
 }
 
 void expectAgreement(std::string_view sourceName, std::string_view bytes,
                      const ConversionOptions& options, Tally& tally) {
     ++tally.comparisons;
-    const std::string loaded = reference::loadedText(bytes, options.codePage);
-    expectSame(plain::loadedText(bytes, options.codePage), loaded, "the loaded text");
-    Results plainOnes = plainResults(sourceName, bytes, options);
-    Results oldOnes = oldResults(sourceName, bytes, options);
-    if (plainOnes != oldOnes && !typedTextsAreAscii(options) &&
-        (oldReferenceTakesAnotherCharset(loaded, options) ||
-         oldReferenceTakesAnotherCharset(bytes, options))) {
-        // The old reference's known fault: compared again with the typed texts
-        // made ASCII, which go in alike whatever the character set, so that
-        // all else is still held to it.
-        ++tally.charsetFaultDifferences;
-        plainOnes = plainResults(sourceName, bytes, withAsciiTypedTexts(options));
-        oldOnes = oldResults(sourceName, bytes, withAsciiTypedTexts(options));
-    }
-    tally.reworked += oldOnes.reworkedLoaded.has_value();
-    expectSame(plainOnes.reworkedLoaded, oldOnes.reworkedLoaded, "the reworked record");
-    expectSame(plainOnes.reworkedBytes, oldOnes.reworkedBytes,
+    tervanil::TextBuffer loaded;
+    loaded.loadFromBytes(bytes, options.codePage);
+    expectSame(plain::loadedText(bytes, options.codePage), loaded.text(), "the loaded text");
+    const Results plainOnes = plainResults(sourceName, bytes, options);
+    const Results engineOnes = engineResults(sourceName, bytes, options);
+    tally.reworked += plainOnes.reworkedLoaded.has_value();
+    expectSame(plainOnes.reworkedLoaded, engineOnes.reworkedLoaded, "the reworked record");
+    expectSame(plainOnes.reworkedBytes, engineOnes.reworkedBytes,
                "the rework of the bytes as they are");
-    expectSame(plainOnes.page, oldOnes.page, "the page");
+    expectSame(plainOnes.page, engineOnes.page, "the page");
 }
 
 ConversionOptions quillamy() {
@@ -365,7 +327,7 @@ std::vector<ConversionOptions> optionSets() {
     return sets;
 }
 
-TEST(PlainReference, AgreesOnTheCorpus) {
+TEST(EngineAgainstPlainReference, Corpus) {
     SKIP_WITHOUT_CORPUS();
     Tally tally;
     for (const fs::path& path : testing_support::corpusRecords()) {
@@ -379,12 +341,11 @@ TEST(PlainReference, AgreesOnTheCorpus) {
     }
     EXPECT_GT(tally.inputs, 400u);
     EXPECT_GT(tally.reworked, tally.comparisons * 9 / 10);
-    std::printf(
-        "corpus: %zu records, %zu comparisons, %zu reworked, %zu set aside for the charset fault\n",
-        tally.inputs, tally.comparisons, tally.reworked, tally.charsetFaultDifferences);
+    std::printf("corpus: %zu records, %zu comparisons, %zu reworked\n", tally.inputs,
+                tally.comparisons, tally.reworked);
 }
 
-TEST(PlainReference, AgreesOnTheFuzzSeeds) {
+TEST(EngineAgainstPlainReference, FuzzSeeds) {
     Tally tally;
     for (const auto& entry : fs::directory_iterator(TERVANIL_FUZZ_SEEDS_DIR)) {
         SCOPED_TRACE(entry.path().native());
@@ -396,9 +357,8 @@ TEST(PlainReference, AgreesOnTheFuzzSeeds) {
             expectAgreement(input.sourceName, input.record, options, tally);
     }
     EXPECT_GT(tally.inputs, 5u);
-    std::printf(
-        "seeds: %zu seeds, %zu comparisons, %zu reworked, %zu set aside for the charset fault\n",
-        tally.inputs, tally.comparisons, tally.reworked, tally.charsetFaultDifferences);
+    std::printf("seeds: %zu seeds, %zu comparisons, %zu reworked\n", tally.inputs,
+                tally.comparisons, tally.reworked);
 }
 
 // Texts drawn mostly from the bytes that steer the conversion: nodes, brackets,
@@ -471,7 +431,7 @@ std::string generatedText(std::mt19937& random) {
     return text;
 }
 
-TEST(PlainReference, AgreesOnGeneratedTexts) {
+TEST(EngineAgainstPlainReference, GeneratedTexts) {
     std::mt19937 random(20261213);
     const std::vector<ConversionOptions> options = optionSets();
     Tally tally;
@@ -487,9 +447,7 @@ TEST(PlainReference, AgreesOnGeneratedTexts) {
         }
     }
     EXPECT_GT(tally.reworked, tally.comparisons / 3);
-    EXPECT_GT(tally.charsetFaultDifferences, 0u); // the fault is met, and set aside
-    std::printf("generated: %zu texts, %zu reworked, %zu set aside for the charset fault\n",
-                tally.inputs, tally.reworked, tally.charsetFaultDifferences);
+    std::printf("generated: %zu texts, %zu reworked\n", tally.inputs, tally.reworked);
 }
 
 } // namespace

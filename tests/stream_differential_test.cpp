@@ -1,11 +1,11 @@
-// The streaming stages against the whole-buffer reference: the same page, byte
+// The streaming stages against the plain reference of the conversion: the same page, byte
 // for byte, whatever the chunk size, for the shared corpus, the fuzz seeds, the
 // golden pages' record and generated texts full of the bytes the stages react to.
 
 #include "corpus.h"
 #include "example_options.h"
 #include "fuzz_input.h"
-#include "reference_conversion.h"
+#include "reference/plain_conversion.h"
 #include "streamed_page.h"
 
 #include <filesystem>
@@ -42,7 +42,7 @@ std::string firstDifference(const std::string& streamed, const std::string& refe
 
 void expectSamePage(std::string_view sourceName, std::string_view bytes,
                     const ConversionOptions& options, bool alsoOnSecondThread = true) {
-    const std::string reference = reference::page(sourceName, bytes, options);
+    const std::string reference = plain::page(sourceName, bytes, options);
     for (size_t chunkSize : chunkSizes) {
         // The second thread is tried with a small chunk, where most chunks
         // cross between the threads, and with a large one.

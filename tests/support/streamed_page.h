@@ -1,6 +1,6 @@
 #pragma once
 // A page made by the engine's stages from a record fed in chunks of a given
-// size, for the comparisons with the whole-buffer reference; with `addOns`,
+// size, for the comparisons with the plain reference; with `addOns`,
 // the page they make of it.
 
 #include "page/page.h"
