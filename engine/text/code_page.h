@@ -15,10 +15,23 @@ constexpr char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+/// The bytes from `first` to `last`.
+struct ByteRange {
+    unsigned char first, last;
+};
+
+/// The lead bytes of Shift-JIS: the byte-by-byte readers and the block kernels
+/// both take them from here.
+inline constexpr ByteRange shiftJisLeadRanges[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+
 /// True when `byte` opens a double-byte character in `codePage`.
 constexpr bool isLeadByte(CodePage codePage, unsigned char byte) {
-    return codePage == CodePage::ShiftJis &&
-           ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+    if (codePage != CodePage::ShiftJis)
+        return false;
+    for (const ByteRange range : shiftJisLeadRanges)
+        if (byte >= range.first && byte <= range.last)
+            return true;
+    return false;
 }
 
 /// The code page named by a charset such as "Shift_JIS" or "UTF-8" (any case);
