@@ -33,13 +33,13 @@ void LineBreakDropper::feed(std::string_view bytes) {
         }
     }
     const size_t size = bytes.size();
-    // Where blocks read nothing, as in a value with an escape after every few
-    // bytes, the bytes are read by themselves for a block's length before
-    // blocks are tried again, rather than a block made in vain for each.
+    // Where the kernel reads nothing, as in a value with an escape after every
+    // few bytes, the bytes are read by themselves for a block's length before
+    // it is tried again, rather than a block made in vain for each.
     size_t blocksFrom = 0;
     while (i < size) {
-        // Blocks read by their masks as far as they go; the byte where they
-        // stop is read by itself.
+        // The kernel reads as far as it can tell where the values are; the
+        // byte where it stops is read by itself.
         if (m_scanner.mode() != SgfScanner::Mode::ByteDue && i >= blocksFrom) {
             if (const size_t read = dropInBlocks(bytes, i, runStart)) {
                 i += read;
