@@ -17,11 +17,13 @@
 namespace tervanil::kernels {
 namespace {
 
-// Texts of a few kinds around the first two block ends and the text's end,
-// with every byte value put at each such place; sizes where the second block
-// ends with the text and where a few bytes remain after it.
+// Texts of a few kinds with every byte value put around the first two block
+// ends and the text's end, alone or after a lead byte, a CR or both (the lead
+// byte taking the CR along): sizes where the second block ends with the text
+// and where a few bytes remain after it.
 std::vector<std::string> edgeTexts() {
     const std::string backgrounds[] = {";B[aa]", "\r\n", "\x81\x40", "a\\]", "[\x95\\]\n"};
+    const std::string_view before[] = {"", "\x81", "\r", "\x81\r"};
     std::vector<std::string> texts;
     for (const std::string& background : backgrounds) {
         for (size_t size : {128, 131}) {
@@ -29,12 +31,17 @@ std::vector<std::string> edgeTexts() {
             while (text.size() < size)
                 text += background;
             text.resize(size);
-            for (size_t at : {size_t{0}, size_t{62}, size_t{63}, size_t{64}, size_t{65},
-                              size_t{126}, size_t{127}, size - 1}) {
-                for (unsigned value = 0; value < 256; ++value) {
-                    std::string edge = text;
-                    edge[at] = static_cast<char>(value);
-                    texts.push_back(std::move(edge));
+            for (size_t at :
+                 {size_t{63}, size_t{64}, size_t{65}, size_t{127}, size_t{128}, size - 1}) {
+                if (at >= size)
+                    continue;
+                for (std::string_view bytes : before) {
+                    for (unsigned value = 0; value < 256; ++value) {
+                        std::string edge = text;
+                        edge.replace(at - bytes.size(), bytes.size(), bytes);
+                        edge[at] = static_cast<char>(value);
+                        texts.push_back(std::move(edge));
+                    }
                 }
             }
         }
@@ -78,12 +85,13 @@ const std::vector<Text>& allTexts() {
     return texts;
 }
 
-// Where a search may start: around the first block end of the text's first
-// or second block, or anywhere in a random text.
+// Where a search may start: at the text's start or a block's length before
+// its edges, a few bytes either side (a search may read a few bytes by
+// themselves before its blocks), or anywhere in a random text.
 std::vector<size_t> startsIn(const std::string& text, bool edge) {
     std::vector<size_t> starts;
     for (size_t from = 0; from <= text.size(); ++from)
-        if (!edge || from < 4 || (from >= 60 && from < 68))
+        if (!edge || from < 4 || (from >= 52 && from < 68))
             starts.push_back(from);
     return starts;
 }
