@@ -13,12 +13,32 @@
 
 namespace tervanil::kernels::scalar {
 
+/// The position of the first byte at or after `from` that `wanted` holds, or
+/// the size. Four bytes are looked up before one decision: most stretches of
+/// text hold none, and a loop that decides at each byte stumbles at each
+/// stop.
+inline size_t firstOf(const std::array<bool, 256>& wanted, std::string_view text, size_t from) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    while (from + 4 <= size && !(wanted[bytes[from]] | wanted[bytes[from + 1]] |
+                                 wanted[bytes[from + 2]] | wanted[bytes[from + 3]]))
+        from += 4;
+    while (from < size && !wanted[bytes[from]])
+        ++from;
+    return from;
+}
+
 /// The position of the first listed byte of `stops` at or after `from`, or
 /// of a lead byte whose trail byte lies past the end; or the size. `from`
 /// must stand between characters.
 inline size_t findStop(const StopBytes& stops, std::string_view text, size_t from) {
-    stopBefore(stops, text, from, text.size());
-    return from;
+    for (;;) {
+        from = firstOf(stops.stop, text, from);
+        if (from == text.size() || !stops.lead[static_cast<unsigned char>(text[from])] ||
+            from + 1 == text.size())
+            return from;
+        from += 2; // a character
+    }
 }
 
 /// Finds the line breaks that the load makes CR LF: a lone CR or LF, not a
@@ -113,9 +133,12 @@ size_t readSgf(std::string_view text, size_t from, bool& inValue, bool shiftJis,
     size_t at = from;
     size_t trailAt = SIZE_MAX; // the last trail byte passed
     while (at < size) {
-        const std::array<bool, 256>& stop = inValue ? stops.inside : stops.outside;
-        while (at < size && !stop[static_cast<unsigned char>(data[at])])
-            ++at;
+        // The usual move nodes, ";B[pd]", leave the state as it was and hold
+        // no LF: passed over whole, in a loop that seldom stumbles.
+        if (!inValue)
+            while (at + sixByteMove.size() <= size && isSixByteMove(data + at))
+                at += sixByteMove.size();
+        at = firstOf(inValue ? stops.inside : stops.outside, text, at);
         if (at == size)
             break;
         const char c = data[at];
