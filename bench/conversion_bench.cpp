@@ -10,7 +10,11 @@
 //     and (c);
 // (e) the same two goals for a file of real records, the shared corpus's
 //     games one after another up to the large record's size, where the
-//     corpus lies beside the checkout.
+//     corpus lies beside the checkout;
+// (f) records of moves alone and of Japanese comments, within 3 x `cp`;
+// (g) given a CLI built with the scalar block kernel alone (--scalar-cli, as
+//     bench/run builds it), the large records of (a) and (f) with it, within
+//     2 x the time of the CLI with the SSE2 kernel, in the same rounds.
 // The verdicts are informational: it exits 0 unless a run itself fails.
 
 #include "page/page_pipeline.h"
@@ -53,6 +57,7 @@ constexpr double goalCopyRatioSmall = 1.0;
 constexpr double goalViewerRatioLarge = 5.0;
 constexpr double goalViewerRatioSmall = 3.0;
 constexpr double memoryAllowanceMegabytes = 32.0;
+constexpr double goalScalarRatio = 2.0;
 
 struct Settings {
     size_t largeMegabytes = 100;
@@ -62,6 +67,7 @@ struct Settings {
     size_t smallMaxBytes = 6144;
     int runs = 5;
     fs::path cli = TERVANIL_CLI_PATH;
+    std::optional<fs::path> scalarCli; // the CLI built with the scalar kernel alone
     fs::path corpus = TERVANIL_CORPUS_DIR;
     std::vector<fs::path> places; // where the work folders go; default: $TMPDIR or /tmp, /dev/shm
     bool keep = false;
@@ -360,11 +366,11 @@ class RunFolders {
 // Earlier writes are flushed before each run starts, so that their write-back
 // to disk does not fall into its time.
 // `extra` goes on the CLI's command line, such as the fallback to add.
-ProcessRun cliRun(Launcher& launcher, RunFolders& folders, const Settings& settings,
-                  const Input& input, const std::vector<std::string>& extra = {}) {
+ProcessRun cliRun(Launcher& launcher, RunFolders& folders, const fs::path& cli, const Input& input,
+                  const std::vector<std::string>& extra = {}) {
     const fs::path folder = folders.linkedCopy(input);
     ::sync();
-    std::vector<std::string> arguments{settings.cli.string(), "-C", folder.string(), "--quiet"};
+    std::vector<std::string> arguments{cli.string(), "-C", folder.string(), "--quiet"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     ProcessRun run = launcher.run(arguments);
     checkPages(folder, input.records, input.pageBytesAtLeast);
@@ -486,6 +492,8 @@ Settings parseArguments(int argc, char** argv) {
             settings.runs = std::max(1, std::stoi(argv[++i]));
         else if (argument == "--cli" && hasValue)
             settings.cli = argv[++i];
+        else if (argument == "--scalar-cli" && hasValue)
+            settings.scalarCli = argv[++i];
         else if (argument == "--corpus" && hasValue)
             settings.corpus = argv[++i];
         else if (argument == "--in" && hasValue)
@@ -495,7 +503,8 @@ Settings parseArguments(int argc, char** argv) {
         else
             throw std::invalid_argument(
                 "usage: conversion_bench [--large-mb N] [--larger-mb N] [--small-counts N,N...] "
-                "[--runs N] [--cli PATH] [--corpus DIR] [--in DIR]... [--keep]");
+                "[--runs N] [--cli PATH] [--scalar-cli PATH] [--corpus DIR] [--in DIR]... "
+                "[--keep]");
     }
     if (settings.places.empty()) {
         const char* temporary = std::getenv("TMPDIR");
@@ -599,13 +608,19 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
     RunFolders folders(work / "runs", inMemory);
     const auto cli = [&](const Input& input) {
         return [&launcher, &folders, &settings, &input] {
-            return cliRun(launcher, folders, settings, input);
+            return cliRun(launcher, folders, settings.cli, input);
+        };
+    };
+    // The same with the CLI built with the scalar kernel alone.
+    const auto cliScalar = [&](const Input& input) {
+        return [&launcher, &folders, &settings, &input] {
+            return cliRun(launcher, folders, *settings.scalarCli, input);
         };
     };
     // The pages with the viewer fallback: head lines, a diagram and the script.
     const auto cliViewer = [&](const Input& input) {
         return [&launcher, &folders, &settings, &input] {
-            return cliRun(launcher, folders, settings, input, {"--fallback", "viewer"});
+            return cliRun(launcher, folders, settings.cli, input, {"--fallback", "viewer"});
         };
     };
     const auto copy = [&](const Input& input) {
@@ -618,8 +633,11 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
         std::printf("\n(a) One large record end to end (read, rework, page, write): %.1f MB and "
                     "%.1f MB\n",
                     megabytes(large.bytes), megabytes(larger.bytes));
-        const std::vector<Measured> m = measureInRounds(
-            settings.runs, {copy(large), cli(large), cli(larger), cliViewer(large)});
+        std::vector<std::function<ProcessRun()>> cases{copy(large), cli(large), cli(larger),
+                                                       cliViewer(large)};
+        if (settings.scalarCli)
+            cases.push_back(cliScalar(large));
+        const std::vector<Measured> m = measureInRounds(settings.runs, cases);
         const Measured &copyLarge = m[0], &cliLarge = m[1], &cliLarger = m[2], &viewerLarge = m[3];
         printTime("cp of the record", copyLarge);
         printTime("CLI", cliLarge);
@@ -630,6 +648,10 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
         printRatio("CLI larger / CLI large record", cliLarger, cliLarge, goalLargerRatio);
         printRatio("(d) CLI with viewer / cp of the same file", viewerLarge, copyLarge,
                    goalViewerRatioLarge);
+        if (settings.scalarCli) {
+            printTime("(g) CLI, scalar kernel", m[4]);
+            printRatio("(g) CLI, scalar kernel / CLI", m[4], cliLarge, goalScalarRatio);
+        }
 
         const double limit = memoryAllowanceMegabytes + megabytes(larger.rootBytes);
         std::printf("\n(b) Peak memory of the CLI process (ru_maxrss of the child)\n");
@@ -654,14 +676,25 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
         std::printf("\n(f) Other large records of %.1f MB: moves alone, without comments; "
                     "comments in Japanese (Shift-JIS) on every fourth move\n",
                     megabytes(moves.bytes));
-        const std::vector<Measured> m = measureInRounds(
-            settings.runs, {copy(moves), cli(moves), copy(japanese), cli(japanese)});
+        std::vector<std::function<ProcessRun()>> cases{copy(moves), cli(moves), copy(japanese),
+                                                       cli(japanese)};
+        if (settings.scalarCli) {
+            cases.push_back(cliScalar(moves));
+            cases.push_back(cliScalar(japanese));
+        }
+        const std::vector<Measured> m = measureInRounds(settings.runs, cases);
         printTime("cp, moves alone", m[0]);
         printTime("CLI, moves alone", m[1]);
         printTime("cp, Japanese comments", m[2]);
         printTime("CLI, Japanese comments", m[3]);
         printRatio("CLI / cp, moves alone", m[1], m[0], goalCopyRatioLarge);
         printRatio("CLI / cp, Japanese comments", m[3], m[2], goalCopyRatioLarge);
+        if (settings.scalarCli) {
+            printTime("(g) CLI scalar, moves", m[4]);
+            printTime("(g) CLI scalar, Japanese", m[5]);
+            printRatio("(g) CLI, scalar kernel / CLI, moves alone", m[4], m[1], goalScalarRatio);
+            printRatio("(g) CLI, scalar kernel / CLI, Japanese", m[5], m[3], goalScalarRatio);
+        }
         fs::remove_all(moves.folder);
         fs::remove_all(japanese.folder);
         std::fflush(stdout);

@@ -4,7 +4,6 @@
 #include "page/page.h"
 #include "record/load_stages.h"
 #include "record/move_stages.h"
-#include "stream/byte_blocks.h"
 #include "stream/byte_set.h"
 #include "text/html_escape.h"
 
@@ -110,26 +109,6 @@ std::string reactiveText(std::mt19937& random) {
     for (int n = 0; n < 400; ++n)
         text += pieces[pick(random)];
     return text;
-}
-
-// Each byte of the lead range opens a character unless the byte before it
-// did: the lead bytes found by masks are those found one byte after another.
-TEST(StageBlocks, LeadBytesPairFromTheLeft) {
-    std::mt19937_64 random(11);
-    for (int round = 0; round < 2000; ++round) {
-        // Runs of every length, long ones too, across the block.
-        const std::uint64_t leadRange = (random() & random()) | (round % 2 ? random() : 0);
-        std::uint64_t expected = 0;
-        bool afterLead = false;
-        for (int i = 0; i < 64; ++i) {
-            const bool lead = ((leadRange >> i) & 1) != 0 && !afterLead;
-            expected |= std::uint64_t{lead} << i;
-            afterLead = lead;
-        }
-        ASSERT_EQ(leadBytesOf(leadRange), expected) << std::hex << leadRange;
-    }
-    EXPECT_EQ(leadBytesOf(~std::uint64_t{0}), 0x5555555555555555u);
-    EXPECT_EQ(leadBytesOf(0b0110), 0b0010u);
 }
 
 // A double-byte character whose trail byte is a listed one hides it, wherever

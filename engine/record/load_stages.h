@@ -2,7 +2,6 @@
 // The first stages of a record's road: the load's cut at the first NUL byte
 // and its line-break rule, over a stream of chunks.
 
-#include "stream/byte_set.h"
 #include "stream/byte_sink.h"
 #include "stream/chunk_output.h"
 #include "text/code_page.h"
@@ -31,15 +30,11 @@ class NulCut : public ByteSink {
 class LineBreakNormaliser : public ByteSink {
   public:
     LineBreakNormaliser(CodePage codePage, ByteSink& next)
-        : m_stops("\r\n", codePage), m_hasLeadBytes(codePage != CodePage::SingleByte),
-          m_next(next) {}
+        : m_hasLeadBytes(codePage != CodePage::SingleByte), m_next(next) {}
     void feed(std::string_view bytes) override;
     void finish() override;
 
   private:
-    size_t normaliseBlocks(std::string_view bytes, size_t at, size_t& runStart);
-
-    ByteSet m_stops; // CR, LF and lead bytes
     bool m_hasLeadBytes;
     ByteSink& m_next;
     ChunkOutput m_out;

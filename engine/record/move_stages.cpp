@@ -1,10 +1,8 @@
 #include "record/move_stages.h"
 
-#include "stream/byte_blocks.h"
+#include "stream/kernels.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 
 namespace tervanil {
 namespace {
@@ -15,64 +13,12 @@ using reflow::probeOffset;
 
 // The move node that most nodes are, such as ";B[pd]": its probe byte is the
 // next node's ";", which lets a run of them be settled from their own bytes.
-constexpr size_t sixByteMove = 6;
+constexpr size_t sixByteMove = kernels::sixByteMove.size();
 static_assert(sixByteMove == probeOffset, "the runs of moves are settled by their probe bytes");
 
-// Whether the move node of six bytes that most nodes are, such as ";B[pd]",
-// starts at `at`: no byte of it can open a character, hide a line break or
-// escape, and its value closes at its last byte.
+// Whether a six-byte move node, such as ";B[pd]", starts at `at`.
 bool isSixByteMove(std::string_view text, size_t at) {
-    if (at + sixByteMove > text.size())
-        return false;
-    const char* node = text.data() + at;
-    return node[1] >= 'A' && node[1] <= 'Z' && node[2] == '[' && node[3] >= 'a' && node[3] <= 'z' &&
-           node[4] >= 'a' && node[4] <= 'z' && node[5] == ']';
-}
-
-// The lanes of ten six-byte moves in a row, ";B[pd]" after ";B[pd]": the
-// range each byte must lie in, and the four lanes past them, which may hold
-// anything.
-struct MoveLanes {
-    std::array<unsigned char, ByteBlock::size> lowest{}, highest{};
-};
-
-constexpr MoveLanes tenMoveLanes() {
-    MoveLanes lanes;
-    constexpr std::array<std::pair<char, char>, 6> node{
-        {{';', ';'}, {'A', 'Z'}, {'[', '['}, {'a', 'z'}, {'a', 'z'}, {']', ']'}}};
-    for (size_t lane = 0; lane < ByteBlock::size; ++lane) {
-        const bool inNode = lane < sixByteMove * nodesPerLine;
-        lanes.lowest[lane] =
-            inNode ? static_cast<unsigned char>(node[lane % sixByteMove].first) : 0;
-        lanes.highest[lane] =
-            inNode ? static_cast<unsigned char>(node[lane % sixByteMove].second) : 0xFF;
-    }
-    return lanes;
-}
-
-// How many six-byte moves stand one after another from `bytes` on, up to a line;
-// 64 bytes must be readable there. Each byte is checked against its range all
-// at once, rather than in one decision after another.
-int sixByteMovesInARow(const char* bytes) {
-    static constexpr MoveLanes moveLanes = tenMoveLanes();
-    std::uint64_t fitting = 0;
-#if defined(__SSE2__)
-    for (int part = 0; part < simd::count; ++part) {
-        const size_t offset = simd::width * static_cast<size_t>(part);
-        const simd::Register chunk = simd::load(bytes + offset);
-        const simd::Register clamped =
-            simd::lower(simd::higher(chunk, simd::load(&moveLanes.lowest[offset])),
-                        simd::load(&moveLanes.highest[offset]));
-        fitting |= simd::tops(simd::equal(clamped, chunk)) << offset;
-    }
-#else
-    for (size_t lane = 0; lane < ByteBlock::size; ++lane) {
-        const auto byte = static_cast<unsigned char>(bytes[lane]);
-        fitting |= std::uint64_t{byte >= moveLanes.lowest[lane] && byte <= moveLanes.highest[lane]}
-                   << lane;
-    }
-#endif
-    return static_cast<int>(ByteBlock::before(~fitting) / sixByteMove);
+    return at + sixByteMove <= text.size() && kernels::isSixByteMove(text.data() + at);
 }
 
 } // namespace
@@ -91,19 +37,19 @@ void LineBreakDropper::feed(std::string_view bytes) {
         }
     }
     const size_t size = bytes.size();
-    // Where blocks read nothing, as in a value with an escape after every few
-    // bytes, the bytes are read by themselves for a block's length before
-    // blocks are tried again, rather than a block made in vain for each.
+    // Where the kernel reads nothing, as in a value with an escape after every
+    // few bytes, the bytes are read by themselves for a block's length before
+    // it is tried again, rather than a block made in vain for each.
     size_t blocksFrom = 0;
     while (i < size) {
-        // Blocks read by their masks as far as they go; the byte where they
-        // stop is read by itself.
+        // The kernel reads as far as it can tell where the values are; the
+        // byte where it stops is read by itself.
         if (m_scanner.mode() != SgfScanner::Mode::ByteDue && i >= blocksFrom) {
             if (const size_t read = dropInBlocks(bytes, i, runStart)) {
                 i += read;
                 continue;
             }
-            blocksFrom = i + ByteBlock::size;
+            blocksFrom = i + kernels::blockSize;
         }
         // The bytes that change nothing are passed over in one loop.
         switch (m_scanner.mode()) {
@@ -169,40 +115,21 @@ void LineBreakDropper::feed(std::string_view bytes) {
         m_out.handTo(m_next);
 }
 
-// Reads blocks of bytes from `at` on by their masks, as far as they tell where
-// the values are, and drops the line breaks outside them there; returns the
-// bytes read. A block ends before a CR at its end, whose LF it does not show,
-// and before a lead byte there: the next one starts there. A CR right before
-// `at` is none of theirs: the caller has dealt with it.
+// Reads from `at` on, as far as the block kernel tells where the values are,
+// and drops the line breaks outside them there; returns the bytes read. A CR
+// right before `at` is none of its: the caller has dealt with it.
 size_t LineBreakDropper::dropInBlocks(std::string_view bytes, size_t at, size_t& runStart) {
     bool inValue = m_scanner.mode() == SgfScanner::Mode::InValue;
-    const size_t from = at;
-    while (at + ByteBlock::size <= bytes.size()) {
-        const SgfBlock block(bytes.data() + at, inValue, m_hasLeadBytes);
-        const bool crLast =
-            bytes[at + ByteBlock::size - 1] == '\r' && (block.trail & SgfBlock::lastByte) == 0;
-        const size_t read = crLast ? std::min(block.readable, ByteBlock::size - 1) : block.readable;
-        // An LF outside values is dropped, and with it a CR right before it
-        // that is no trail byte, which then stands outside values too, among
-        // the bytes read.
-        for (std::uint64_t lf = block.outside('\n') & ByteBlock::first(read); lf != 0;
-             lf &= lf - 1) {
-            const auto place = static_cast<size_t>(std::countr_zero(lf));
-            const bool pair = place > 0 && bytes[at + place - 1] == '\r' &&
-                              ((block.trail >> (place - 1)) & 1) == 0;
-            m_out.copyRun(bytes, runStart, at + place - (pair ? 1 : 0));
-            runStart = at + place + 1;
-        }
-        inValue = block.insideAfter(read, inValue);
-        at += read;
-        // A stop among the bytes ends the blocks; a CR or a lead byte held
-        // back does not.
-        if (block.stopped)
-            break;
-    }
-    if (at > from)
+    // An LF outside values is dropped, and with it a CR right before it that
+    // is no trail byte.
+    const size_t stop = kernels::chosen::readSgf(
+        bytes, at, inValue, m_hasLeadBytes, [&](size_t lineFeed, bool afterCr) {
+            m_out.copyRun(bytes, runStart, lineFeed - (afterCr ? 1 : 0));
+            runStart = lineFeed + 1;
+        });
+    if (stop > at)
         m_scanner.resume(inValue);
-    return at - from;
+    return stop - at;
 }
 
 void LineBreakDropper::finish() {
@@ -311,8 +238,9 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
             }
             // A run of six-byte moves, up to a full line or the end of the scan;
             // where every node is examined, read ten at a time.
-            if (!m_scanEnded && m_line.examines(m_count) && i + ByteBlock::size <= size) {
-                const int moves = std::min(sixByteMovesInARow(bytes.data() + i), m_line.room());
+            if (!m_scanEnded && m_line.examines(m_count) && i + kernels::blockSize <= size) {
+                const int moves = std::min(kernels::chosen::sixByteMovesInARow(bytes.data() + i),
+                                           m_line.room());
                 // Each node's probe byte is the next one's ";", but the last's,
                 // which closes a value: a ")" there ends the scan.
                 const size_t runEnd = i + sixByteMove * static_cast<size_t>(moves);

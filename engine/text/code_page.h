@@ -7,10 +7,23 @@
 
 namespace tervanil {
 
+/// The bytes from `first` to `last`.
+struct ByteRange {
+    unsigned char first, last;
+};
+
+/// The lead bytes of Shift-JIS: the byte-by-byte readers and the block kernels
+/// both take them from here.
+inline constexpr ByteRange shiftJisLeadRanges[] = {{0x81, 0x9F}, {0xE0, 0xFC}};
+
 /// True when `byte` opens a double-byte character in `codePage`.
 constexpr bool isLeadByte(CodePage codePage, unsigned char byte) {
-    return codePage == CodePage::ShiftJis &&
-           ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+    if (codePage != CodePage::ShiftJis)
+        return false;
+    for (const ByteRange range : shiftJisLeadRanges)
+        if (byte >= range.first && byte <= range.last)
+            return true;
+    return false;
 }
 
 } // namespace tervanil
