@@ -51,9 +51,9 @@ void LineBreakNormaliser::feed(std::string_view bytes) {
             else
                 m_out.add("\r\n");
             runStart = ++i;
-        } else { // a lead byte, last in the chunk
+        } else { // a lead byte, last in the chunk: its trail byte opens the next
             m_trailPending = true;
-            i += 2;
+            break;
         }
     }
     // A chunk that needed nothing added goes on as it came, without a copy.

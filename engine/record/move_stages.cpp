@@ -239,8 +239,8 @@ size_t Reflow::skim(std::string_view bytes, size_t from) {
             // A run of six-byte moves, up to a full line or the end of the scan;
             // where every node is examined, read ten at a time.
             if (!m_scanEnded && m_line.examines(m_count) && i + kernels::blockSize <= size) {
-                const int moves = std::min(kernels::chosen::sixByteMovesInARow(bytes.data() + i),
-                                           m_line.room());
+                const int moves =
+                    std::min(kernels::chosen::sixByteMovesInARow(bytes.data() + i), m_line.room());
                 // Each node's probe byte is the next one's ";", but the last's,
                 // which closes a value: a ")" there ends the scan.
                 const size_t runEnd = i + sixByteMove * static_cast<size_t>(moves);
