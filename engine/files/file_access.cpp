@@ -1,7 +1,7 @@
 #include "files/file_access.h"
 
-#include "tervanil/exceptions.h"
 #include "files/temporary_files.h"
+#include "tervanil/exceptions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -135,11 +135,12 @@ RegularFileReader::RegularFileReader(const std::string& path) {
         return;
     }
     m_sizeAtOpen = static_cast<size_t>(status.st_size);
+    m_left = m_sizeAtOpen;
 }
 
 RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept
     : m_fd(other.m_fd), m_error(other.m_error), m_sizeAtOpen(other.m_sizeAtOpen),
-      m_atEnd(other.m_atEnd) {
+      m_left(other.m_left), m_atEnd(other.m_atEnd) {
     other.m_fd = -1;
 }
 
@@ -151,6 +152,7 @@ RegularFileReader::~RegularFileReader() {
 std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
     if (m_fd < 0)
         return std::nullopt;
+    size = std::min(size, m_left);
     if (m_atEnd || size == 0)
         return 0;
     size_t filled = 0;
@@ -173,6 +175,7 @@ std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
             break;
         }
     }
+    m_left -= filled;
     return filled;
 }
 
@@ -303,6 +306,16 @@ void AtomicFileWriter::commitAnonymous() {
     if (!linked)
         throw EFCreateError(m_displayName, linkError);
     renameIntoPlace();
+}
+
+void makeFolder(const std::string& path, std::string_view displayName) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return;
+    const int error = errno;
+    struct stat status {};
+    if (error == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return;
+    throw EFCreateError(displayName, error);
 }
 
 namespace detail {

@@ -1,10 +1,10 @@
 #include "run/conversion_run.h"
 
-#include "tervanil/exceptions.h"
 #include "files/file_access.h"
-#include "record/record_pipeline.h"
-#include "text/typed_text.h"
 #include "page/viewer_script.h"
+#include "record/record_pipeline.h"
+#include "tervanil/exceptions.h"
+#include "text/typed_text.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -328,14 +328,16 @@ PageReport WritePage(const std::filesystem::path& folder, const std::string& sou
     return std::move(page.report);
 }
 
-void runConversionWithAddOns(const std::filesystem::path& folder, const std::vector<std::string>& sources,
-                   const ConversionOptions& options, RunObserver* observer,
-                   const PageAddOnsFactory& addOns) {
+void runConversionWithAddOns(const std::filesystem::path& folder,
+                             const std::vector<std::string>& sources,
+                             const ConversionOptions& options, RunObserver* observer,
+                             const PageAddOnsFactory& addOns) {
     const std::string tag = appletTag(options);
+    checkDistinctPageNames(sources);
     const std::filesystem::path outputFolder = folder / outputFolderName(options.applet);
-    // An existing folder is used as it is; one that cannot be made shows as
-    // the first page's failure to save.
-    ::mkdir(outputFolder.c_str(), 0777);
+    // An existing folder is used as it is; one that cannot be made fails the
+    // run with the system's reason for that, not with a page's.
+    makeFolder(outputFolder.native(), "./" + outputFolder.filename().native());
     if (sources.empty())
         return;
     if (options.fallback == Fallback::Viewer)
@@ -355,7 +357,8 @@ void runConversionWithAddOns(const std::filesystem::path& folder, const std::vec
 
 void RunConversion(const std::filesystem::path& folder, const std::vector<std::string>& sources,
                    const ConversionOptions& options, RunObserver* observer, bool readCards) {
-    runConversionWithAddOns(folder, sources, options, observer, pageAddOns(folder, options, readCards));
+    runConversionWithAddOns(folder, sources, options, observer,
+                            pageAddOns(folder, options, readCards));
 }
 
 } // namespace tervanil
