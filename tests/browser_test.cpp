@@ -3,11 +3,11 @@
 // hold exactly one applet whose "moves" parameter is the reworked record, with
 // no script element and nothing a script would have changed.
 
-#include "tervanil/options.h"
 #include "process.h"
 #include "record/record_rework.h"
-#include "temp_folder.h"
 #include "record/text_buffer.h"
+#include "temp_folder.h"
+#include "tervanil/options.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

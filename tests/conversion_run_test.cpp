@@ -95,11 +95,19 @@ TEST(RunConversion, LastSourceFirstAndFirstFailureEndsTheRun) {
     EXPECT_EQ(folder.names("TervanilOB"), std::vector<std::string>{"c.htm"});
 }
 
-TEST(RunConversion, OutputFolderThatIsAFileFailsTheFirstSave) {
+// The failure is the folder's, with the mkdir's reason, not the first page's.
+TEST(RunConversion, OutputFolderThatIsAFileFailsTheRun) {
     TempFolder folder;
     folder.write("a.sgf", "(;GM[1];B[aa])");
     folder.write("TervanilOB", "a file");
-    EXPECT_THROW_MSG(convert(folder), EFCreateError, "ﾌｧｲﾙ ./TervanilOB/a.htm を作成できません");
+    try {
+        convert(folder);
+        ADD_FAILURE() << "no failure";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), "ﾌｧｲﾙ ./TervanilOB を作成できません");
+        EXPECT_EQ(e.fileName(), "./TervanilOB");
+        EXPECT_EQ(e.error(), EEXIST);
+    }
     EXPECT_EQ(folder.read("TervanilOB"), "a file");
 }
 
@@ -252,15 +260,15 @@ TEST(RunConversion, AddOnsGetTheirLinesAndSeeTheRecordBeforeEscaping) {
         TempFolder folder;
         folder.write("a.sgf", "(;CA[Shift_JIS]C[a&b];B[aa])");
         runConversionWithAddOns(folder.root(), ScanSources(folder.root()), {}, nullptr,
-                      [](const std::string& sourceName) {
-                          EXPECT_EQ(sourceName, "a.sgf");
-                          return std::make_unique<SeeingAddOns>();
-                      });
+                                [](const std::string& sourceName) {
+                                    EXPECT_EQ(sourceName, "a.sgf");
+                                    return std::make_unique<SeeingAddOns>();
+                                });
         const std::string record = "(;\r\nGO[0]CA[Shift_JIS]C[a&b];B[aa])\r\n";
         EXPECT_EQ(folder.read("TervanilOB/a.htm"),
                   "<HTML>\r\n<HEAD>\r\n<META seen=0 sjis>\r\n"
-                      "<TITLE>a.sgf</TITLE>\r\n</HEAD>\r\n"
-                      "<BODY BGCOLOR=\"#f8e0e0\">\r\n" +
+                  "<TITLE>a.sgf</TITLE>\r\n</HEAD>\r\n"
+                  "<BODY BGCOLOR=\"#f8e0e0\">\r\n" +
                       appletTag({}) + "\r\n<PARAM NAME=\"moves\" VALUE=\"\r\n" +
                       "(;\r\nGO[0]CA[Shift_JIS]C[a&amp;b];B[aa])\r\n\r\n\">\r\n<P>ended " + record +
                       "</P>\r\n</APPLET>\r\n</BODY>\r\n</HTML>\r\n");

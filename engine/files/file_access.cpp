@@ -152,9 +152,12 @@ RegularFileReader::~RegularFileReader() {
 std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
     if (m_fd < 0)
         return std::nullopt;
-    size = std::min(size, m_left);
     if (m_atEnd || size == 0)
         return 0;
+    // Where there is room, one byte more than is left is asked for: the read
+    // at the end then comes back short, and a file that fails to read says
+    // so even where it had no size at open (as the files of /proc).
+    size = std::min(size, m_left + 1);
     size_t filled = 0;
     while (filled < size) {
         const ssize_t got = ::read(m_fd, data + filled, size - filled);
@@ -174,6 +177,11 @@ std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
             m_atEnd = true;
             break;
         }
+    }
+    // What was appended since the open is not the record's.
+    if (filled > m_left) {
+        filled = m_left;
+        m_atEnd = true;
     }
     m_left -= filled;
     return filled;
