@@ -2,9 +2,9 @@
 // and passes; sizes; the root's card texts as displayed; code pages; and the
 // same result whatever the chunks the record comes in.
 
+#include "sgf/game_reader.h"
 #include "record/record_rework.h"
 #include "record/text_buffer.h"
-#include "sgf/game_reader.h"
 
 #include "corpus.h"
 #include "game_reading.h"

@@ -3,8 +3,8 @@
 
 #include "run/conversion_run.h"
 #include "sgf/game_reader.h"
-#include "temp_folder.h"
 #include "tervanil/run_index.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ TEST(RunReports, EachPageOnceInPlaceWithCardsWhenAsked) {
 
     Recorder withCards;
     runConversionWithAddOns(folder.root(), sources, {}, &withCards,
-                            pageAddOns(folder.root(), {}, true));
+                  pageAddOns(folder.root(), {}, true));
     ASSERT_EQ(withCards.reports.size(), 2u);
     const PageReport& b = withCards.reports[0]; // the last source goes first
     const PageReport& a = withCards.reports[1];

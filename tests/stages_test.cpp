@@ -1,11 +1,11 @@
 // Each stage on its own, fed whole and one byte at a time: a rule that holds
 // only when a chunk happens to end elsewhere is a fault.
 
-#include "page/page.h"
-#include "record/load_stages.h"
-#include "record/move_stages.h"
 #include "stream/byte_blocks.h"
 #include "stream/byte_set.h"
+#include "record/load_stages.h"
+#include "record/move_stages.h"
+#include "page/page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The registry a signal handler empties: what is noted is removed, what was
 // forgotten stays.
 
-#include "files/file_access.h"
-#include "files/temporary_files.h"
-#include "temp_folder.h"
 #include "tervanil/exceptions.h"
+#include "files/file_access.h"
+#include "temp_folder.h"
+#include "files/temporary_files.h"
 
 #include <gtest/gtest.h>
 

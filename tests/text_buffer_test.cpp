@@ -1,5 +1,5 @@
-#include "record/text_buffer.h"
 #include "tervanil/exceptions.h"
+#include "record/text_buffer.h"
 
 #include "expect_throw.h"
 #include "file_size_limit.h"
