@@ -261,6 +261,14 @@ class RunReporter : public tervanil::RunObserver {
                            ": no game tree found; embedded as loaded");
             if (report.cutAtNul)
                 printError("warning: " + report.sourceName + ": cut at a NUL byte");
+            if (report.foundCharset && report.foundCharset->empty())
+                printError("warning: " + report.sourceName +
+                           ": names no character set, and none could be told from its bytes; "
+                           "its texts are shown as UTF-8, with U+FFFD for the rest");
+            else if (report.foundCharset && *report.foundCharset != "UTF-8")
+                printError(
+                    "warning: " + report.sourceName +
+                    ": names no character set; guessed from its bytes: " + *report.foundCharset);
             if (report.readInNamedCodePage)
                 printError("warning: " + report.sourceName + ": read in " + report.namedCharset +
                            " as its CA names, not in the system's " + tervanil::systemCharset());

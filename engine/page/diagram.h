@@ -8,10 +8,10 @@
 // with two letters from the same alphabet (AA, AB, ..., AZ, BA, BB), so every
 // label stays short and unambiguous. Rows are numbered from the bottom.
 
-#include "text/code_page.h"
-#include "tervanil/game_card.h"
 #include "sgf/game_reader.h"
+#include "tervanil/game_card.h"
 #include "tervanil/options.h"
+#include "text/code_page.h"
 
 #include <cstdint>
 #include <string>
@@ -62,5 +62,7 @@ class Utf8Validator {
 /// record read as Shift-JIS; UTF-8 where the record names UTF-8 or its bytes
 /// are valid UTF-8; none otherwise), then the viewport META. Each ends CR LF.
 std::string fallbackHeadLines(CodePage readIn, bool namesUtf8, bool validUtf8);
+/// The same with a charset META that names `charset`, none where it is empty.
+std::string fallbackHeadLines(std::string_view charset);
 
 } // namespace tervanil

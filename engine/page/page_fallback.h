@@ -3,9 +3,9 @@
 // head lines that name the page's charset, the diagram block behind the PARAM,
 // and the game card that the run's index shows.
 
+#include "page/page.h"
 #include "sgf/game_reader.h"
 #include "tervanil/options.h"
-#include "page/page.h"
 
 #include <filesystem>
 #include <functional>
@@ -41,6 +41,7 @@ class FallbackAddOns : public PageAddOns {
     bool m_readCard;
     CodePage m_readIn = CodePage::SingleByte;
     bool m_namesUtf8 = false;
+    std::optional<std::string> m_foundCharset; // as PageReport::foundCharset
     std::optional<GameReader> m_reader;
 };
 

@@ -1,8 +1,10 @@
 #include "tervanil/run_index.h"
 
-#include "run/conversion_run.h"
-#include "page/diagram.h"
 #include "files/file_access.h"
+#include "page/diagram.h"
+#include "page/record_charset.h"
+#include "run/conversion_run.h"
+#include "text/charset_detect.h"
 #include "text/typed_text.h"
 
 namespace tervanil {
@@ -10,7 +12,7 @@ namespace {
 
 void addCell(std::string& page, std::string_view text, std::string_view charset) {
     page += "<TD>";
-    page += htmlEscaped(transcoded(text, charset, "UTF-8").bytes);
+    page += htmlEscaped(shownInUtf8(text, charset));
     page += "</TD>";
 }
 
@@ -34,7 +36,7 @@ std::string indexPage(const std::vector<PageReport>& pages) {
         page += "\">";
         page += htmlEscaped(transcoded(report.sourceName, systemCharset(), "UTF-8").bytes);
         page += "</A></TD>";
-        const std::string charset = recordCharset(report.namedCharset, report.readIn);
+        const std::string charset = textCharset(report);
         const GameCard card = report.card.value_or(GameCard());
         addCell(page, withRank(card.black, card.blackRank), charset);
         addCell(page, withRank(card.white, card.whiteRank), charset);
