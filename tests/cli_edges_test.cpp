@@ -5,7 +5,9 @@
 #include "temp_folder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -123,6 +125,78 @@ TEST(CliPageNames, TwoRecordsOfOnePageNameFailBeforeAnyPage) {
     EXPECT_EQ(run.out, "SGF Count = 3\n");
     EXPECT_EQ(run.err, "ﾌｧｲﾙ a.SGF と a.sgf のﾍﾟｰｼﾞはどちらも a.htm です.\n");
     EXPECT_FALSE(folder.exists("TervanilOB"));
+}
+
+} // namespace
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream file(std::string(TERVANIL_FIXTURES_DIR) + "/charsets/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+const std::vector<std::string> charsetFixtures{"euc-kr.sgf", "gb2312.sgf", "shift-jis.sgf",
+                                               "undecodable.sgf"};
+
+// Records without CA in GB2312, EUC-KR and Shift-JIS, and one whose set
+// cannot be told: the head names the set found, the index reads the texts in
+// it, --verbose names each guess; the record's bytes go in unchanged.
+TEST(CliCharsets, FoundFromTheBytesOfRecordsWithoutCa) {
+    TempFolder folder;
+    for (const std::string& name : charsetFixtures)
+        folder.write(name, fixture(name));
+    const ProcessResult run = cli(folder.root(), {"--fallback", "diagram", "--index", "--verbose"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "tervanil-cli: warning: undecodable.sgf: names no character set, and none "
+                       "could be told from its bytes; its texts are shown as UTF-8, with U+FFFD "
+                       "for the rest\n"
+                       "tervanil-cli: warning: shift-jis.sgf: names no character set; guessed "
+                       "from its bytes: CP932\n"
+                       "tervanil-cli: warning: gb2312.sgf: names no character set; guessed from "
+                       "its bytes: GB18030\n"
+                       "tervanil-cli: warning: euc-kr.sgf: names no character set; guessed from "
+                       "its bytes: CP949\n");
+    struct Case {
+        std::string page, meta, black;
+    };
+    for (const Case& c : std::vector<Case>{{"gb2312.htm", "GB18030", "\xc0\xee\xb2\xfd\xb8\xe4"},
+                                           {"euc-kr.htm", "EUC-KR", "\xc0\xcc\xc3\xa2\xc8\xa3"},
+                                           {"shift-jis.htm", "Shift_JIS", "\x96\x7b\x88\xf6"},
+                                           {"undecodable.htm", "UTF-8", "Black\xff\xfe\x80"}}) {
+        SCOPED_TRACE(c.page);
+        const std::string page = folder.read("TervanilOB/" + c.page);
+        EXPECT_TRUE(has(page, "<HEAD>\r\n<META charset=\"" + c.meta + "\">\r\n"));
+        EXPECT_TRUE(has(page, "PB[" + c.black)) << "the record's bytes are kept";
+        EXPECT_TRUE(has(page, "<DD>" + c.black)) << "the card's bytes are the record's";
+    }
+    // Read by its characters, the Shift-JIS event's trail byte "\" escapes no "]".
+    EXPECT_TRUE(has(folder.read("TervanilOB/shift-jis.htm"),
+                    "<DT>Event</DT><DD>\x8c\xe4\x8f\xe9\x8c\xe9 \x95\\</DD>"));
+    const std::string index = folder.read("TervanilOB/index.htm");
+    for (const char* shown :
+         {"<TD>李昌镐</TD><TD>曹薰铉</TD><TD>黑中盘胜</TD>",
+          "<TD>이창호</TD><TD>조훈현</TD><TD>흑 불계승</TD>",
+          "<TD>本因坊秀策</TD><TD>井上因碩</TD><TD>黒3目勝</TD><TD></TD><TD>御城碁 表</TD>",
+          "<TD>Black\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd</TD>"})
+        EXPECT_TRUE(has(index, shown)) << shown;
+}
+
+// Without a fallback, the pages are those of a plain run, byte for byte,
+// with or without the index.
+TEST(CliCharsets, PagesWithoutFallbackStayAsTheyWere) {
+    TempFolder plain, indexed;
+    for (const std::string& name : charsetFixtures) {
+        plain.write(name, fixture(name));
+        indexed.write(name, fixture(name));
+    }
+    ASSERT_EQ(cli(plain.root(), {}).exitCode, 0);
+    ASSERT_EQ(cli(indexed.root(), {"--fallback", "none", "--index", "--verbose"}).exitCode, 0);
+    for (const std::string& name : charsetFixtures) {
+        const std::string page = "TervanilOB/" + name.substr(0, name.size() - 3) + "htm";
+        EXPECT_FALSE(has(plain.read(page), "<META"));
+        EXPECT_TRUE(plain.read(page) == indexed.read(page)) << page;
+    }
 }
 
 } // namespace
