@@ -13,6 +13,8 @@
 #include "reference_conversion.h"
 #include "streamed_page.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 namespace {
@@ -38,13 +40,29 @@ void checkDiagramPage(const std::filesystem::path& folder, const fuzzing::Input&
           page);
     const std::string viewport =
         "<META name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
+    // The charset META names a set by a plain token of our own table (one
+    // found from the record's bytes among them), or is not there.
     size_t headLinesEnd = 0;
-    for (std::string head : {std::string(), std::string("<META charset=\"UTF-8\">\r\n"),
-                             std::string("<META charset=\"Shift_JIS\">\r\n")}) {
-        head = opening + head + viewport;
-        if (page.starts_with(head))
-            headLinesEnd = head.size();
+    std::string head = opening;
+    const std::string meta = "<META charset=\"";
+    if (page.compare(opening.size(), meta.size(), meta) == 0) {
+        const size_t nameStart = opening.size() + meta.size();
+        const size_t nameEnd = page.find("\">\r\n", nameStart);
+        const std::string_view name =
+            nameEnd == std::string::npos
+                ? std::string_view()
+                : std::string_view(page).substr(nameStart, nameEnd - nameStart);
+        const bool plain = !name.empty() && name.size() < 20 &&
+                           std::all_of(name.begin(), name.end(), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' ||
+                                      c == '_';
+                           });
+        if (plain)
+            head = page.substr(0, nameEnd + 4);
     }
+    head += viewport;
+    if (page.starts_with(head))
+        headLinesEnd = head.size();
     check(headLinesEnd > 0, "the head lines are the charset and the viewport", page);
     const std::string_view middle =
         std::string_view(plainPage).substr(opening.size(),
