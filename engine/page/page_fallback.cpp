@@ -42,8 +42,9 @@ std::string FallbackAddOns::headLines() {
     if (m_foundCharset)
         return fallbackHeadLines(
             htmlCharsetName(m_foundCharset->empty() ? "UTF-8" : *m_foundCharset));
-    // Only a single-byte record that names no charset needs its bytes looked
-    // at: the head goes out before them, so the source is read for it first.
+    // A single-byte record whose CA names a set other than UTF-8 (ASCII, an
+    // ISO-8859 one) is named UTF-8 where its bytes are: the head goes out
+    // before them, so the source is read for it first.
     const bool validUtf8 =
         m_readIn == CodePage::SingleByte && !m_namesUtf8 && sourceIsUtf8(m_sourcePath);
     return fallbackHeadLines(m_readIn, m_namesUtf8, validUtf8);
