@@ -1,4 +1,4 @@
-// tervanil [DIR]: the window that turns the SGF records of a folder, DIR or
+// tervanil [--choose-folder] [DIR]: the window that turns the SGF records of a folder, DIR or
 // the current one, into web pages.
 
 #include "Unit1.h"
@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,17 +22,16 @@ void showStartupFailure(std::string_view message) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The folder is the program's one argument: Qt sees only the program's name.
+    // The arguments are the program's own: Qt sees only the program's name.
     char programName[] = "tervanil";
     int argumentCount = 1;
     char* arguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
     QApplication application(argumentCount, arguments);
     installFontSubstitutions();
     try {
-        if (argc > 2)
-            throw tervanil::Exception("Usage: tervanil [DIR]");
-        if (argc == 2)
-            enterWorkFolder(argv[1]);
+        if (!enterFolderFromArguments(
+                std::vector<std::string>(argv + std::min(argc, 1), argv + argc)))
+            return 0;
         auto window = std::make_unique<TForm1>();
         Form1 = window.get();
         window->show();

@@ -6,6 +6,8 @@
 #include "tervanil/run_index.h"
 #include "tervanil/temporary_files.h"
 
+#include "terminal_text.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -29,15 +31,16 @@ const char* const synopsis =
     "  [--askstyle|--no-askstyle] [--advancemoves|--no-advancemoves] [--number|--no-number]\n"
     "  [--startupnumber TEXT] [--startupmoves TEXT] [--startupmessage TEXT]\n"
     "  [--codepage shift-jis|single-byte] [--fallback none|diagram|viewer]\n"
-    "  [--index] [--verbose] [--quiet] [--help] [--version]";
+    "  [--index] [--verbose] [--quiet] [--help] [--version] [DIR]";
 
 void printError(const std::string& text) {
-    std::cerr << "tervanil-cli: " << text << '\n';
+    std::cerr << "tervanil-cli: " << shownOnTerminal(text) << '\n';
 }
 
 // What the user typed, before the applet's profile fills in the rest.
 struct CommandLine {
-    std::optional<std::string> folder;
+    std::optional<std::string> folder;     // -C DIR
+    std::optional<std::string> folderLast; // DIR, the last argument
     std::string applet = "orbanel";
     std::string language = "english";
     std::string next = "black";
@@ -57,6 +60,8 @@ class HelpFormatter : public CLI::Formatter {
         return std::string("Usage: ") + synopsis + "\n";
     }
     std::string make_option_name(const CLI::Option* option, bool) const override {
+        if (option->get_positional())
+            return option->get_name();
         std::string names;
         for (const std::string& name : option->get_snames())
             names += (names.empty() ? "-" : ", -") + name;
@@ -91,6 +96,7 @@ void defineOptions(CLI::App& app, CommandLine& line) {
     app.add_option("-C", line.folder,
                    "Convert the records of DIR, as if run inside it (default: the current folder)")
         ->option_text("DIR");
+    app.add_option("DIR", line.folderLast, "The same as -C DIR");
     addChoice(app, "--applet", line.applet, {"orbanel", "quillamy"}, "The viewer the pages embed");
     addChoice(app, "--language", line.language, {"english", "japanese"},
               "Language of the quillamy viewer");
@@ -136,25 +142,33 @@ void defineOptions(CLI::App& app, CommandLine& line) {
                          "Print the version and exit");
 }
 
-// "--name=" gives an option the empty value; the parser would instead take the
-// next argument, so it is handed over as "--name" "".
+// Whether `option` takes a value: a flag takes none.
+bool takesValue(const CLI::Option* option) {
+    return option != nullptr && !option->get_positional() && option->get_items_expected_max() > 0;
+}
+
+// "--name=" gives an option the empty value. The parser cannot tell an empty
+// value after "=" from none and takes the next argument instead, so such an
+// option is handed over as "--name" and an empty argument, which it takes as
+// its value. Which arguments are options is found as the parser finds it: an
+// option with a value given apart takes the next argument whatever that is, a
+// flag takes none, and after "--" every argument is an operand.
 std::vector<std::string> withEmptyValuesSplit(const CLI::App& app, int argc, char** argv) {
     std::vector<std::string> out;
+    bool operandsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const CLI::Option* option =
-            argument.size() > 3 && argument.starts_with("--") && argument.ends_with("=")
-                ? app.get_option_no_throw(argument.substr(0, argument.size() - 1))
-                : nullptr;
-        const CLI::Option* separate = app.get_option_no_throw(argument);
-        if (option != nullptr && option->get_type_size() != 0) {
-            out.push_back(argument.substr(0, argument.size() - 1));
+        out.push_back(argument);
+        if (operandsOnly || !argument.starts_with("-"))
+            continue;
+        if (argument == "--") {
+            operandsOnly = true;
+        } else if (argument.starts_with("--") && argument.find('=') == argument.size() - 1 &&
+                   takesValue(app.get_option_no_throw(argument.substr(0, argument.size() - 1)))) {
+            out.back().pop_back();
             out.emplace_back();
-        } else {
-            out.push_back(argument);
-            // The value of an option given apart is taken as it stands.
-            if (separate != nullptr && separate->get_type_size() != 0 && i + 1 < argc)
-                out.emplace_back(argv[++i]);
+        } else if (takesValue(app.get_option_no_throw(argument)) && i + 1 < argc) {
+            out.emplace_back(argv[++i]);
         }
     }
     // The parser reads the list from its back.
@@ -191,7 +205,7 @@ class Output {
     void say(const std::string& line) {
         if (m_quiet)
             return;
-        std::cout << line << '\n';
+        std::cout << shownOnTerminal(line) << '\n';
         std::cout.flush();
         if (!std::cout && m_error == 0)
             m_error = errno != 0 ? errno : EIO;
@@ -247,6 +261,14 @@ class RunReporter : public tervanil::RunObserver {
                            ": no game tree found; embedded as loaded");
             if (report.cutAtNul)
                 printError("warning: " + report.sourceName + ": cut at a NUL byte");
+            if (report.foundCharset && report.foundCharset->empty())
+                printError("warning: " + report.sourceName +
+                           ": names no character set, and none could be told from its bytes; "
+                           "its texts are shown as UTF-8, with U+FFFD for the rest");
+            else if (report.foundCharset && *report.foundCharset != "UTF-8")
+                printError(
+                    "warning: " + report.sourceName +
+                    ": names no character set; guessed from its bytes: " + *report.foundCharset);
             if (report.readInNamedCodePage)
                 printError("warning: " + report.sourceName + ": read in " + report.namedCharset +
                            " as its CA names, not in the system's " + tervanil::systemCharset());
@@ -315,7 +337,7 @@ void handleEndingSignals() {
 }
 
 void printFailure(const tervanil::Exception& failure) {
-    std::cerr << failure.message() << ".\n";
+    std::cerr << shownOnTerminal(failure.message()) << ".\n";
     if (failure.error() != 0)
         printError(failure.fileName() + ": " + failure.reason());
 }
@@ -342,10 +364,17 @@ int main(int argc, char** argv) {
         std::cerr << "Run with --help for more information.\n";
         return exitUsage;
     }
+    if (line.folder && line.folderLast) {
+        printError("-C " + *line.folder + " and " + *line.folderLast +
+                   ": the folder is given twice; give -C DIR or DIR");
+        std::cerr << "Run with --help for more information.\n";
+        return exitUsage;
+    }
     // -C is a change of folder, so that the run sees exactly what it sees
     // inside DIR: paths stay short however deep DIR lies.
-    if (line.folder && ::chdir(line.folder->c_str()) != 0) {
-        printError("-C " + *line.folder + ": " + std::strerror(errno));
+    const std::optional<std::string>& folderGiven = line.folder ? line.folder : line.folderLast;
+    if (folderGiven && ::chdir(folderGiven->c_str()) != 0) {
+        printError((line.folder ? "-C " : "") + *folderGiven + ": " + std::strerror(errno));
         std::cerr << "Run with --help for more information.\n";
         return exitUsage;
     }

@@ -15,6 +15,7 @@
 #include "text/typed_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -237,13 +238,27 @@ inline std::string_view checkFallbackPage(std::string_view page, std::string_vie
           page);
     const std::string viewport =
         "<META name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
+    // The charset META names a set by a plain token of our own table (one
+    // found from the record's bytes among them), or is not there.
     size_t headLinesEnd = 0;
-    for (std::string head : {std::string(), std::string("<META charset=\"UTF-8\">\r\n"),
-                             std::string("<META charset=\"Shift_JIS\">\r\n")}) {
-        head = std::string(opening) + head + viewport;
-        if (page.starts_with(head))
-            headLinesEnd = head.size();
+    std::string head(opening);
+    const std::string_view meta = "<META charset=\"";
+    if (page.substr(opening.size()).starts_with(meta)) {
+        const size_t nameStart = opening.size() + meta.size();
+        const size_t nameEnd = page.find("\">\r\n", nameStart);
+        const std::string_view name = nameEnd == std::string_view::npos
+                                          ? std::string_view()
+                                          : page.substr(nameStart, nameEnd - nameStart);
+        const bool plain =
+            !name.empty() && name.size() < 20 && std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+            });
+        if (plain)
+            head = page.substr(0, nameEnd + 4);
     }
+    head += viewport;
+    if (page.starts_with(head))
+        headLinesEnd = head.size();
     check(headLinesEnd > 0, "the head lines are the charset and the viewport", page);
     const std::string_view middle =
         plainPage.substr(opening.size(), plainPage.size() - opening.size() - closing.size());

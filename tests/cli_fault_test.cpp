@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,13 +131,57 @@ TEST_F(RunFault, SourceThatFailsToRead) {
 TEST_F(RunFault, OutputFolderIsAFile) {
     std::filesystem::remove_all(folder.root() / "TervanilOB");
     folder.write("TervanilOB", oldPage);
-    expectFailedRun(cli(folder.root()), 2, createError("./TervanilOB/b.htm"), "./TervanilOB/b.htm",
-                    ENOTDIR);
+    expectFailedRun(cli(folder.root()), 2, createError("./TervanilOB"), "./TervanilOB", EEXIST);
     EXPECT_EQ(folder.read("TervanilOB"), oldPage);
     EXPECT_EQ(temporaryFiles(folder.root()), std::vector<std::string>{});
     std::filesystem::remove(folder.root() / "TervanilOB");
     expectCompletedRun(cli(folder.root()), 2);
     EXPECT_TRUE(folder.exists("TervanilOB/a.htm"));
+}
+
+// An output folder that cannot be made fails the run with the system's reason
+// for the mkdir, before any page: not with a page's "No such file or directory".
+TEST(OutputFolderFault, ReasonIsTheMkdirs) {
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case& c : {Case{"read-only file system", EROFS}, Case{"dangling link", EEXIST},
+                          Case{"no permission", runningAsRoot() ? EPERM : EACCES}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string records = folder.path("records");
+        ASSERT_EQ(::mkdir(records.c_str(), 0755), 0);
+        std::string mended; // how the folder is made writable again
+        if (c.error == EROFS) {
+            if (!tool("/usr/bin/mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", records})) {
+                std::cout << "skipped: mounting a tmpfs is not allowed here\n";
+                continue;
+            }
+            folder.write("records/a.sgf", record);
+            ASSERT_TRUE(tool("/usr/bin/mount", {"-o", "remount,ro", records}));
+        } else {
+            folder.write("records/a.sgf", record);
+            if (c.error == EEXIST) {
+                std::filesystem::create_symlink("gone", folder.root() / "records/TervanilOB");
+            } else if (c.error == EPERM) {
+                if (!tool("/usr/bin/chattr", {"+i", records})) {
+                    std::cout << "skipped: chattr +i is refused here\n";
+                    continue;
+                }
+            } else {
+                ::chmod(records.c_str(), 0555);
+            }
+        }
+        const ProcessResult run = cli(records);
+        if (c.error == EROFS)
+            tool("/usr/bin/umount", {"-l", records});
+        else if (c.error == EPERM)
+            tool("/usr/bin/chattr", {"-i", records});
+        else
+            ::chmod(records.c_str(), 0755);
+        expectFailedRun(run, 1, createError("./TervanilOB"), "./TervanilOB", c.error);
+    }
 }
 
 // Root passes over permissions: there the folder is made immutable instead.

@@ -95,11 +95,19 @@ TEST(RunConversion, LastSourceFirstAndFirstFailureEndsTheRun) {
     EXPECT_EQ(folder.names("TervanilOB"), std::vector<std::string>{"c.htm"});
 }
 
-TEST(RunConversion, OutputFolderThatIsAFileFailsTheFirstSave) {
+// The failure is the folder's, with the mkdir's reason, not the first page's.
+TEST(RunConversion, OutputFolderThatIsAFileFailsTheRun) {
     TempFolder folder;
     folder.write("a.sgf", "(;GM[1];B[aa])");
     folder.write("TervanilOB", "a file");
-    EXPECT_THROW_MSG(convert(folder), EFCreateError, "ﾌｧｲﾙ ./TervanilOB/a.htm を作成できません");
+    try {
+        convert(folder);
+        ADD_FAILURE() << "no failure";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.message(), "ﾌｧｲﾙ ./TervanilOB を作成できません");
+        EXPECT_EQ(e.fileName(), "./TervanilOB");
+        EXPECT_EQ(e.error(), EEXIST);
+    }
     EXPECT_EQ(folder.read("TervanilOB"), "a file");
 }
 

@@ -61,7 +61,7 @@ validate_desktop() {
     ((status == 0)) && [[ -z $found ]]
 }
 check "desktop-file-validate finds nothing in the desktop entry" validate_desktop
-check "the desktop entry opens a folder with tervanil" grep -qx 'Exec=tervanil %f' "$desktop"
+check "the desktop entry opens a folder with tervanil, or asks for one" grep -qx 'Exec=tervanil --choose-folder %f' "$desktop"
 check "the desktop entry offers itself for folders" grep -qx 'MimeType=inode/directory;' "$desktop"
 check "the desktop entry's icon is installed" grep -qx 'Icon=tervanil' "$desktop"
 check "the icon is well-formed SVG" xmllint --noout "$stage/usr/share/icons/hicolor/scalable/apps/tervanil.svg"

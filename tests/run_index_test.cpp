@@ -141,7 +141,7 @@ TEST(IndexPage, RowsInUtf8EscapedAndLinked) {
                                  {"\xe9\xbb\x92 9d", "&lt;w&gt; &amp; &quot;co&quot;", "B+R",
                                   "2001", "\xe3\x82\xbd", "120"}) +
                              row("x.htm", "x.sgf", {"caf\xc3\xa9", "", "", "", "", "0"}) +
-                             row("y.htm", "y.sgf", {"a?", "b", "", "", "", "1"}) +
+                             row("y.htm", "y.sgf", {"a\xef\xbf\xbd", "b", "", "", "", "1"}) +
                              row("z.htm", "z.sgf", {"", "", "", "", "", ""});
     EXPECT_NE(page.find("</TR>\r\n" + rows + "</TABLE>"), std::string::npos) << page;
 }

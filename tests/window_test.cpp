@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,9 @@ class WindowTest : public QObject {
     void captionColours();
     void workFolder_data();
     void workFolder();
+    void folderFromArguments_data();
+    void folderFromArguments();
+    void pageNameClashIsShownBeforeAnyPage();
     void exceptionBox_data();
     void exceptionBox();
     void captionsFitTheirControls();
@@ -738,6 +742,77 @@ void WindowTest::workFolder() {
         QCOMPARE(thrown, message.arg(path));
         QCOMPARE(entered, previous);
     }
+}
+
+void WindowTest::folderFromArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("answer"); // what the user does in the dialog
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("entered"); // relative to the scratch folder
+
+    QTest::newRow("chosen") << QStringList{"--choose-folder"} << "choose records" << true
+                            << "records";
+    QTest::newRow("cancelled") << QStringList{"--choose-folder"} << "cancel" << false << "";
+    QTest::newRow("folder given") << QStringList{"--choose-folder", "records"} << "" << true
+                                  << "records";
+    QTest::newRow("from a terminal") << QStringList{} << "" << true << "";
+}
+
+// Started by its desktop entry without a folder, the program asks for one in
+// the standard folder dialog, driven here through its object; a cancel ends it.
+void WindowTest::folderFromArguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, answer);
+    QFETCH(bool, goesOn);
+    QFETCH(QString, entered);
+
+    QTemporaryDir scratch;
+    QVERIFY(QDir(scratch.path()).mkdir("records"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(scratch.path());
+    std::vector<std::string> argumentBytes;
+    for (const QString& argument : arguments)
+        argumentBytes.push_back(argument.toStdString());
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialogShown = true;
+        if (answer == "cancel") {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(scratch.filePath("records"));
+            // The dialog's own accept, through the QDialog it is.
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    bool wentOn = false;
+    try {
+        wentOn = enterFolderFromArguments(argumentBytes);
+    } catch (const tervanil::Exception& e) {
+        QFAIL(e.what());
+    }
+    QApplication::processEvents();
+    const QString now = QDir::currentPath();
+    QDir::setCurrent(previous);
+
+    QCOMPARE(dialogShown, !answer.isEmpty());
+    QCOMPARE(wentOn, goesOn);
+    QCOMPARE(QFileInfo(now).canonicalFilePath(),
+             QFileInfo(scratch.filePath(entered)).canonicalFilePath());
+}
+
+// Two records of one page name: the run ends in the box before any page.
+void WindowTest::pageNameClashIsShownBeforeAnyPage() {
+    WindowInFolder folder({"a.sgf", "a.SGF", "b.sgf"});
+    QVERIFY(folder.show());
+    folder.click("Button1");
+    QCOMPARE(folder.boxes().size(), size_t(1));
+    QCOMPARE(folder.boxes().front().text,
+             QStringLiteral("ﾌｧｲﾙ a.SGF と a.sgf のﾍﾟｰｼﾞはどちらも a.htm です."));
+    QVERIFY(!QFileInfo::exists(folder.path("TervanilOB")));
+    QVERIFY(folder.enabled("Button1"));
 }
 
 void WindowTest::exceptionBox_data() {

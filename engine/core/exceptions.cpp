@@ -31,6 +31,14 @@ EFCreateError::EFCreateError(std::string_view fileName, int error)
 EWriteError::EWriteError(std::string_view fileName, int error)
     : EFilerError("ｽﾄﾘｰﾑへの書き込みｴﾗｰ", fileName, error) {}
 
+EPageNameClash::EPageNameClash(std::string_view first, std::string_view second,
+                               std::string_view page)
+    : Exception(withName("ﾌｧｲﾙ ", first, " と ")
+                    .append(second)
+                    .append(" のﾍﾟｰｼﾞはどちらも ")
+                    .append(page)
+                    .append(" です")) {}
+
 EInvalidOperation::EInvalidOperation() : Exception("文字列の大きさが ﾒﾓ の制限を越えました") {}
 
 } // namespace tervanil

@@ -135,11 +135,12 @@ RegularFileReader::RegularFileReader(const std::string& path) {
         return;
     }
     m_sizeAtOpen = static_cast<size_t>(status.st_size);
+    m_left = m_sizeAtOpen;
 }
 
 RegularFileReader::RegularFileReader(RegularFileReader&& other) noexcept
     : m_fd(other.m_fd), m_error(other.m_error), m_sizeAtOpen(other.m_sizeAtOpen),
-      m_atEnd(other.m_atEnd) {
+      m_left(other.m_left), m_atEnd(other.m_atEnd) {
     other.m_fd = -1;
 }
 
@@ -153,6 +154,10 @@ std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
         return std::nullopt;
     if (m_atEnd || size == 0)
         return 0;
+    // Where there is room, one byte more than is left is asked for: the read
+    // at the end then comes back short, and a file that fails to read says
+    // so even where it had no size at open (as the files of /proc).
+    size = std::min(size, m_left + 1);
     size_t filled = 0;
     while (filled < size) {
         const ssize_t got = ::read(m_fd, data + filled, size - filled);
@@ -173,6 +178,12 @@ std::optional<size_t> RegularFileReader::read(char* data, size_t size) {
             break;
         }
     }
+    // What was appended since the open is not the record's.
+    if (filled > m_left) {
+        filled = m_left;
+        m_atEnd = true;
+    }
+    m_left -= filled;
     return filled;
 }
 
@@ -303,6 +314,16 @@ void AtomicFileWriter::commitAnonymous() {
     if (!linked)
         throw EFCreateError(m_displayName, linkError);
     renameIntoPlace();
+}
+
+void makeFolder(const std::string& path, std::string_view displayName) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return;
+    const int error = errno;
+    struct stat status {};
+    if (error == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return;
+    throw EFCreateError(displayName, error);
 }
 
 namespace detail {

@@ -29,7 +29,9 @@ class RegularFileReader {
     /// The size the file had when it was opened.
     size_t sizeAtOpen() const noexcept { return m_sizeAtOpen; }
     /// Reads up to `size` bytes into `data`: the count read, 0 at the end of
-    /// the file, nothing when the read fails.
+    /// the file, nothing when the read fails. The file ends where it ended when
+    /// it was opened: what another program appends meanwhile is not read, so
+    /// that a record fed without end still makes a page of bounded size.
     std::optional<size_t> read(char* data, size_t size);
     /// The errno of the failed open or read; 0 where the system gave none.
     int error() const noexcept { return m_error; }
@@ -38,8 +40,15 @@ class RegularFileReader {
     int m_fd = -1;
     int m_error = 0;
     size_t m_sizeAtOpen = 0;
+    size_t m_left = 0; // of the size at open, not yet read
     bool m_atEnd = false;
 };
+
+/// Makes the folder `path`, or takes it as it is where it is a folder already
+/// (a link to one included). Throws EFCreateError naming `displayName`, with
+/// the system's reason for the mkdir, where it can be neither: a read-only
+/// file system, no permission, a file or a dangling link in its place (EEXIST).
+void makeFolder(const std::string& path, std::string_view displayName);
 
 /// A file written whole or not at all. Bytes go to a file without a name in the
 /// target's folder, where the file system has them, which `commit` links into

@@ -264,11 +264,18 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
 }
 
 std::string fallbackHeadLines(CodePage readIn, bool namesUtf8, bool validUtf8) {
+    return fallbackHeadLines(readIn == CodePage::ShiftJis ? "Shift_JIS"
+                             : (namesUtf8 || validUtf8)   ? "UTF-8"
+                                                          : "");
+}
+
+std::string fallbackHeadLines(std::string_view charset) {
     std::string out;
-    if (readIn == CodePage::ShiftJis)
-        out += "<META charset=\"Shift_JIS\">\r\n";
-    else if (namesUtf8 || validUtf8)
-        out += "<META charset=\"UTF-8\">\r\n";
+    if (!charset.empty()) {
+        out += "<META charset=\"";
+        out += charset;
+        out += "\">\r\n";
+    }
     out += "<META name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
     return out;
 }

@@ -44,5 +44,7 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
 /// record read as Shift-JIS; UTF-8 where the record names UTF-8 or its bytes
 /// are valid UTF-8; none otherwise), then the viewport META. Each ends CR LF.
 std::string fallbackHeadLines(CodePage readIn, bool namesUtf8, bool validUtf8);
+/// The same with a charset META that names `charset`, none where it is empty.
+std::string fallbackHeadLines(std::string_view charset);
 
 } // namespace tervanil

@@ -2,6 +2,8 @@
 
 #include "files/file_access.h"
 #include "page/diagram.h"
+#include "page/record_charset.h"
+#include "text/charset_detect.h"
 #include "text/charset_names.h"
 #include "text/utf8.h"
 
@@ -17,7 +19,11 @@ FallbackAddOns::FallbackAddOns(std::string sourcePath, std::string sourceName, F
 void FallbackAddOns::recordStarts(CodePage readIn, std::string_view namedCharset) {
     m_readIn = readIn;
     m_namesUtf8 = namesUtf8(namedCharset);
-    m_reader.emplace(readIn);
+    // A record that names no set this system knows is looked at for one; the
+    // card then reads a Shift-JIS record by its characters.
+    if (readIn == CodePage::SingleByte && !codePageNamed(namedCharset))
+        m_foundCharset = foundCharsetOfFile(m_sourcePath);
+    m_reader.emplace(m_foundCharset == "CP932" ? CodePage::ShiftJis : readIn);
 }
 
 void FallbackAddOns::recordBytes(std::string_view bytes) {
@@ -33,8 +39,14 @@ void FallbackAddOns::recordEnds() {
 std::string FallbackAddOns::headLines() {
     if (m_fallback == Fallback::None)
         return {};
-    // Only a single-byte record that names no charset needs its bytes looked
-    // at: the head goes out before them, so the source is read for it first.
+    // A set that could not be told is named UTF-8: the browser then shows
+    // what is UTF-8 and marks the rest with U+FFFD.
+    if (m_foundCharset)
+        return fallbackHeadLines(
+            htmlCharsetName(m_foundCharset->empty() ? "UTF-8" : *m_foundCharset));
+    // A single-byte record whose CA names a set other than UTF-8 (ASCII, an
+    // ISO-8859 one) is named UTF-8 where its bytes are: the head goes out
+    // before them, so the source is read for it first.
     const bool validUtf8 =
         m_readIn == CodePage::SingleByte && !m_namesUtf8 && sourceIsUtf8(m_sourcePath);
     return fallbackHeadLines(m_readIn, m_namesUtf8, validUtf8);
@@ -49,6 +61,7 @@ std::string FallbackAddOns::blockBeforeAppletEnd() {
 void FallbackAddOns::completeReport(PageReport& report) {
     if (m_readCard && m_reader)
         report.card = m_reader->card();
+    report.foundCharset = m_foundCharset;
 }
 
 PageAddOnsFactory pageAddOns(const std::filesystem::path& folder, const ConversionOptions& options,

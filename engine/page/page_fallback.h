@@ -41,6 +41,7 @@ class FallbackAddOns : public PageAddOns {
     bool m_readCard;
     CodePage m_readIn = CodePage::SingleByte;
     bool m_namesUtf8 = false;
+    std::optional<std::string> m_foundCharset; // as PageReport::foundCharset
     std::optional<GameReader> m_reader;
 };
 

@@ -338,10 +338,11 @@ void runConversionWithAddOns(const std::filesystem::path& folder,
                              const ConversionOptions& options, RunObserver* observer,
                              const PageAddOnsFactory& addOns) {
     const std::string tag = appletTag(options);
+    checkDistinctPageNames(sources);
     const std::filesystem::path outputFolder = folder / outputFolderName(options.applet);
-    // An existing folder is used as it is; one that cannot be made shows as
-    // the first page's failure to save.
-    ::mkdir(outputFolder.c_str(), 0777);
+    // An existing folder is used as it is; one that cannot be made fails the
+    // run with the system's reason for that, not with a page's.
+    makeFolder(outputFolder.native(), "./" + outputFolder.filename().native());
     if (sources.empty())
         return;
     if (options.fallback == Fallback::Viewer)

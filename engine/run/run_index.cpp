@@ -2,6 +2,8 @@
 
 #include "files/file_access.h"
 #include "page/diagram.h"
+#include "page/record_charset.h"
+#include "text/charset_detect.h"
 #include "text/html_escape.h"
 #include "text/typed_text.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 void addCell(std::string& page, std::string_view text, std::string_view charset) {
     page += "<TD>";
-    page += htmlEscapedForDoubleQuotes(transcoded(text, charset, "UTF-8").bytes);
+    page += htmlEscapedForDoubleQuotes(shownInUtf8(text, charset));
     page += "</TD>";
 }
 
@@ -35,7 +37,7 @@ std::string indexPage(const std::vector<PageReport>& pages) {
         page += htmlEscapedForDoubleQuotes(
             transcoded(report.sourceName, systemCharset(), "UTF-8").bytes);
         page += "</A></TD>";
-        const std::string charset = recordCharset(report.namedCharset, report.readIn);
+        const std::string charset = textCharset(report);
         const GameCard card = report.card.value_or(GameCard());
         addCell(page, withRank(card.black, card.blackRank), charset);
         addCell(page, withRank(card.white, card.whiteRank), charset);

@@ -2,6 +2,7 @@
 // ASCII bytes by class. No blank is ever a byte of a double-byte character;
 // a letter may be a trail byte, so the callers ask where a character begins.
 
+#include <string>
 #include <string_view>
 
 namespace tervanil {
@@ -14,6 +15,29 @@ constexpr char asciiLower(char c) {
 /// `c` with an ASCII small letter made capital; every other byte as it is.
 constexpr char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// Whether `a` and `b` are the same but for the case of ASCII letters.
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+/// `text` with its ASCII small letters made capital.
+inline std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = asciiUpper(c);
+    return out;
 }
 
 /// The blanks of SGF's structure: those that may stand between "(" and ";",

@@ -50,6 +50,12 @@ class EWriteError : public EFilerError {
     /// "ｽﾄﾘｰﾑへの書き込みｴﾗｰ": not all bytes of a page were written.
     explicit EWriteError(std::string_view fileName = {}, int error = 0);
 };
+class EPageNameClash : public Exception {
+  public:
+    /// "ﾌｧｲﾙ <first> と <second> のﾍﾟｰｼﾞはどちらも <page> です": two records
+    /// whose pages would have one name, such as a.sgf and a.SGF.
+    EPageNameClash(std::string_view first, std::string_view second, std::string_view page);
+};
 class EInvalidOperation : public Exception {
   public:
     /// "文字列の大きさが ﾒﾓ の制限を越えました": a text too large to hold.

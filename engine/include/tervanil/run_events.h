@@ -23,6 +23,11 @@ struct PageReport {
     /// system's.
     bool readInNamedCodePage = false;
     CodePage readIn = CodePage::SingleByte;
+    /// Where the CA names no set this system knows and the page has a
+    /// fallback or a card, the set found from the record's bytes, as iconv
+    /// names it: "UTF-8" where they are valid UTF-8, else a guess (uchardet);
+    /// empty where none could be told. Nothing where it was not looked for.
+    std::optional<std::string> foundCharset;
     /// The game card, where the run was asked to read it.
     std::optional<GameCard> card;
 };
