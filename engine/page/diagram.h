@@ -8,10 +8,10 @@
 // with two letters from the same alphabet (AA, AB, ..., AZ, BA, BB), so every
 // label stays short and unambiguous. Rows are numbered from the bottom.
 
-#include "text/code_page.h"
-#include "tervanil/game_card.h"
 #include "sgf/game_reader.h"
+#include "tervanil/game_card.h"
 #include "tervanil/options.h"
+#include "text/code_page.h"
 
 #include <cstdint>
 #include <string>
@@ -36,11 +36,29 @@ void appendCardHtml(std::string& out, const GameCard& card);
 /// "-._~") written as %XX, for a link.
 std::string percentEncoded(std::string_view name);
 
+/// Where the links of a page of a site lead, each relative to the page and
+/// ready for an HREF (percent-encoded); an empty one is left out.
+struct SiteLinks {
+    std::string index;
+    std::string previous;
+    std::string next;
+    std::string record; // the record's copy beside the page
+    std::string script; // the viewer's script at the site's top
+};
+
+/// The heading that names a game: its players, else its name (GN), else
+/// `fallbackName`; the record's own bytes, not yet escaped.
+std::string gameTitle(const GameCard& card, std::string_view fallbackName);
+
 /// The lines the page adds after the PARAM for `fallback`, from the fallback
 /// DIV to its end and, for the viewer, the SCRIPT line; each ends CR LF. Empty
 /// for Fallback::None. A record the reader cannot draw gets a one-line notice
-/// in place of the board.
-std::string fallbackBlock(const GameReader& reader, std::string_view sourceName, Fallback fallback);
+/// in place of the board; one of several `games` (a collection) says so. A
+/// page of a site (`site` given) begins with the game's heading and the links
+/// to the index and the pages before and after it, and links to its record
+/// and script where `site` says.
+std::string fallbackBlock(const GameReader& reader, std::string_view sourceName, Fallback fallback,
+                          std::size_t games = 1, const SiteLinks* site = nullptr);
 
 /// Tells whether a byte stream is well-formed UTF-8; chunks may end anywhere,
 /// inside a character too.

@@ -1,31 +1,36 @@
 #include "page/page_fallback.h"
 
-#include "page/diagram.h"
 #include "files/file_access.h"
+#include "page/diagram.h"
 
 #include <cstring>
 
 namespace tervanil {
 
 FallbackAddOns::FallbackAddOns(std::string sourcePath, std::string sourceName, Fallback fallback,
-                               bool readCard)
+                               bool readCard, bool problem, std::optional<SiteLinks> site)
     : m_sourcePath(std::move(sourcePath)), m_sourceName(std::move(sourceName)),
-      m_fallback(fallback), m_readCard(readCard) {}
+      m_fallback(fallback), m_readCard(readCard), m_problem(problem), m_site(std::move(site)) {}
 
 void FallbackAddOns::recordStarts(CodePage readIn, std::string_view namedCharset) {
     m_readIn = readIn;
     m_namesUtf8 = namesUtf8(namedCharset);
-    m_reader.emplace(readIn);
+    m_reader.emplace(readIn, m_problem);
+    m_games.emplace(readIn, m_readCard);
 }
 
 void FallbackAddOns::recordBytes(std::string_view bytes) {
     if (m_reader)
         m_reader->feed(bytes);
+    if (m_games)
+        m_games->feed(bytes);
 }
 
 void FallbackAddOns::recordEnds() {
     if (m_reader)
         m_reader->finish();
+    if (m_games)
+        m_games->finish();
 }
 
 std::string FallbackAddOns::headLines() {
@@ -41,21 +46,27 @@ std::string FallbackAddOns::headLines() {
 std::string FallbackAddOns::blockBeforeAppletEnd() {
     if (!m_reader)
         return {};
-    return fallbackBlock(*m_reader, m_sourceName, m_fallback);
+    return fallbackBlock(*m_reader, m_sourceName, m_fallback, m_games ? m_games->count() : 1,
+                         m_site ? &*m_site : nullptr);
 }
 
 void FallbackAddOns::completeReport(PageReport& report) {
-    if (m_readCard && m_reader)
+    if (m_games)
+        report.games = m_games->count();
+    if (m_readCard && m_reader) {
         report.card = m_reader->card();
+        report.laterCards = m_games->takeLaterCards();
+    }
 }
 
 PageAddOnsFactory pageAddOns(const std::filesystem::path& folder, const ConversionOptions& options,
                              bool readCards) {
     if (options.fallback == Fallback::None && !readCards)
         return {};
-    return [folder, fallback = options.fallback, readCards](const std::string& sourceName) {
+    return [folder, fallback = options.fallback, readCards,
+            problem = options.askstyle](const std::string& sourceName) {
         return std::make_unique<FallbackAddOns>((folder / sourceName).native(), sourceName,
-                                                fallback, readCards);
+                                                fallback, readCards, problem);
     };
 }
 

@@ -73,7 +73,7 @@ void dropUnfinishedUtf8(std::string& text) {
 
 } // namespace
 
-GameReader::GameReader(CodePage codePage) : m_codePage(codePage) {
+GameReader::GameReader(CodePage codePage, bool problem) : m_codePage(codePage), m_problem(problem) {
     m_value.reserve(256);
 }
 
@@ -223,10 +223,10 @@ void GameReader::openValue() {
         return;
     static constexpr std::pair<std::string_view, Slot> rootSlots[] = {
         {"SZ", Slot::Size},      {"GM", Slot::Game},      {"CA", Slot::Charset},
-        {"EV", Slot::Event},     {"GN", Slot::GameName},  {"PB", Slot::BlackName},
-        {"BR", Slot::BlackRank}, {"PW", Slot::WhiteName}, {"WR", Slot::WhiteRank},
-        {"RE", Slot::Result},    {"DT", Slot::Date},      {"KM", Slot::Komi},
-        {"HA", Slot::Handicap},  {"C", Slot::Comment},
+        {"QS", Slot::Problem},   {"EV", Slot::Event},     {"GN", Slot::GameName},
+        {"PB", Slot::BlackName}, {"BR", Slot::BlackRank}, {"PW", Slot::WhiteName},
+        {"WR", Slot::WhiteRank}, {"RE", Slot::Result},    {"DT", Slot::Date},
+        {"KM", Slot::Komi},      {"HA", Slot::Handicap},  {"C", Slot::Comment},
     };
     for (const auto& [name, slot] : rootSlots) {
         if (id != name)
@@ -386,6 +386,9 @@ void GameReader::closeValue() {
     case Slot::Charset:
         m_charset = trimmed(m_value);
         return;
+    case Slot::Problem:
+        m_problem = m_problem || (!m_valueOverflow && trimmed(m_value) == "1");
+        return;
     default:
         break;
     }
@@ -445,7 +448,7 @@ void GameReader::stonesSet(Stone stone) {
 }
 
 void GameReader::setPoint(int x, int y, Stone stone) {
-    if (!readable())
+    if (!readable() || m_started)
         return;
     if (!m_sizeKnown) {
         m_rootSetup[y * GoBoard::maxSize + x] =
@@ -459,7 +462,9 @@ void GameReader::setPoint(int x, int y, Stone stone) {
 }
 
 void GameReader::play(const PlayedMove& played) {
-    if (!readable())
+    // A problem shows its start: setup up to its first move, none of the solution.
+    m_started = m_started || m_problem;
+    if (!readable() || m_started)
         return;
     PlayedMove move = played;
     // "tt" is a pass where the board has no such point.
@@ -526,6 +531,7 @@ void GameReader::finish() {
     }
     m_phase = Phase::Done;
     m_card.event = m_eventName.empty() ? m_gameName : m_eventName;
+    m_card.gameName = m_gameName;
 }
 
 } // namespace tervanil
