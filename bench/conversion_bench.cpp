@@ -16,9 +16,9 @@
 //     nothing and should cost a fraction of the first.
 // The verdicts are informational: it exits 0 unless a run itself fails.
 
+#include "record/record_pipeline.h"
 #include "run/conversion_run.h"
 #include "tervanil/options.h"
-#include "record/record_pipeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -665,9 +665,9 @@ void benchmarkSite(Launcher& launcher, const Settings& settings, const fs::path&
                 "cp -r of the tree\n",
                 tree.records, siteFolders, megabytes(tree.bytes));
     SiteRuns site(launcher, folders, settings, tree);
-    const std::vector<Measured> m =
-        measureInRounds(settings.runs, {[&] { return copyRun(launcher, folders, tree); },
-                                        [&] { return site.first(); }, [&] { return site.again(); }});
+    const std::vector<Measured> m = measureInRounds(
+        settings.runs, {[&] { return copyRun(launcher, folders, tree); },
+                        [&] { return site.first(); }, [&] { return site.again(); }});
     printTime("cp -r of the tree", m[0]);
     printTime("site, first run", m[1]);
     printTime("site, nothing changed", m[2]);

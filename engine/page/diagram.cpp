@@ -57,7 +57,7 @@ std::string ariaLabel(const GameReader& reader) {
     std::string label = "Go board " + std::to_string(board.width()) + " by " +
                         std::to_string(board.height()) + ", ";
     if (reader.problem())
-        return label + "the problem's starting position";
+        return label + "starting position of the problem";
     const std::size_t moves = reader.card().moves;
     if (moves == 0)
         return label + "no moves";
