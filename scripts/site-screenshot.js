@@ -17,7 +17,7 @@ async function main() {
         args: ['--headless', '--no-sandbox', '--disable-gpu'],
     });
     try {
-        const page = await browser.newPage({ viewport: { width: 900, height: 420 } });
+        const page = await browser.newPage({ viewport: { width: 1000, height: 400 } });
         await page.goto(pathToFileURL(path.resolve(index)).href);
         // As a visitor leaves it: sorted by date, the newest first.
         await page.click('th:nth-child(6) button');

@@ -80,7 +80,8 @@ std::string siteIndexPage(const std::vector<PageReport>& pages) {
         "<STYLE>body{font-family:sans-serif;margin:1em}"
         "table{border-collapse:collapse}th,td{padding:.2em .5em;text-align:left;"
         "border-bottom:1px solid #ccc}th{background:#eee}"
-        ".tervanil-index td:last-child{text-align:right}</STYLE>\r\n"
+        ".tervanil-index td:last-child{text-align:right}"
+        ".tervanil-index td:nth-child(6){white-space:nowrap}</STYLE>\r\n"
         "</HEAD>\r\n<BODY>\r\n<H1>Games</H1>\r\n<P CLASS=\"tervanil-count\">";
     page += std::to_string(games) + (games == 1 ? " game in " : " games in ");
     page += std::to_string(pages.size()) + (pages.size() == 1 ? " file" : " files");
