@@ -235,6 +235,29 @@ TEST_F(SiteTree, TheSiteMayLieInsideTheFolder) {
     EXPECT_FALSE(tree.exists("src/site/site"));
 }
 
+// A collection file is named with its games by --verbose, whatever the
+// fallback; a page with a diagram says how many games the file holds.
+TEST(Collection, IsNamedInEveryFallbackMode) {
+    for (const char* fallback : {"none", "diagram", "viewer"}) {
+        TempFolder folder;
+        folder.write("set.sgf", "(;GN[one];B[aa])(;GN[two])(;GN[three])");
+        folder.write("one.sgf", game);
+        const ProcessResult run = testing_support::runProcess(
+            TERVANIL_CLI_PATH, {"--verbose", "--fallback", fallback}, folder.root());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(
+            run.out.find("set.sgf: a collection of 3 games; the page's board shows the first"),
+            std::string::npos)
+            << fallback << ": " << run.out;
+        EXPECT_EQ(run.out.find("one.sgf: a collection"), std::string::npos) << fallback;
+        const bool withDiagram = std::string(fallback) != "none";
+        EXPECT_EQ(folder.read("TervanilOB/set.htm").find("This file holds 3 games") !=
+                      std::string::npos,
+                  withDiagram)
+            << fallback;
+    }
+}
+
 // stderr on a terminal: the progress line, rewritten in place.
 TEST_F(SiteTree, ShowsProgressOnATerminal) {
     int terminal = -1;
