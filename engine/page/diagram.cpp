@@ -273,6 +273,16 @@ std::string percentEncoded(std::string_view name) {
     return out;
 }
 
+std::string encodedPath(std::string_view path) {
+    std::string out;
+    for (size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
+        out += percentEncoded(path.substr(0, slash));
+        out += '/';
+        path.remove_prefix(slash + 1);
+    }
+    return out + percentEncoded(path);
+}
+
 std::string gameTitle(const GameCard& card, std::string_view fallbackName) {
     if (!card.black.empty() || !card.white.empty()) {
         const std::string black = card.black.empty() ? std::string("?") : card.black;

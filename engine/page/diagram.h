@@ -36,6 +36,10 @@ void appendCardHtml(std::string& out, const GameCard& card);
 /// "-._~") written as %XX, for a link.
 std::string percentEncoded(std::string_view name);
 
+/// A relative path ("a b/c.htm"), each of its names percent-encoded and the
+/// "/" between them kept ("a%20b/c.htm").
+std::string encodedPath(std::string_view path);
+
 /// Where the links of a page of a site lead, each relative to the page and
 /// ready for an HREF (percent-encoded); an empty one is left out.
 struct SiteLinks {

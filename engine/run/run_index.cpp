@@ -38,17 +38,6 @@ void addGameCells(std::string& page, const GameCard* card, std::string_view char
     page += "</TD>";
 }
 
-// A path below the site's top, each of its names percent-encoded.
-std::string encodedPath(std::string_view path) {
-    std::string out;
-    for (size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
-        out += percentEncoded(path.substr(0, slash));
-        out += '/';
-        path.remove_prefix(slash + 1);
-    }
-    return out + percentEncoded(path);
-}
-
 std::string_view folderOf(std::string_view path) {
     const size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);

@@ -25,17 +25,6 @@ namespace {
 constexpr std::string_view listHeader = "tervanil-site 1\n";
 constexpr size_t copyChunk = 256 * 1024;
 
-// A path below the site's top, each of its names percent-encoded.
-std::string encodedPath(std::string_view path) {
-    std::string out;
-    for (size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
-        out += percentEncoded(path.substr(0, slash));
-        out += '/';
-        path.remove_prefix(slash + 1);
-    }
-    return out + percentEncoded(path);
-}
-
 // "../" for each folder between a page in `folder` and the site's top.
 std::string upToTop(std::string_view folder) {
     if (folder.empty())
@@ -114,6 +103,12 @@ class SiteRun {
         : m_folder(folder.native().empty() ? std::string(".") : folder.native()),
           m_records(sources.records), m_output(outputFolder.native()), m_options(options),
           m_observer(observer), m_tag(appletTag(options)) {}
+    ~SiteRun() {
+        if (m_lock >= 0)
+            ::close(m_lock);
+    }
+    SiteRun(const SiteRun&) = delete;
+    SiteRun& operator=(const SiteRun&) = delete;
 
     void run() {
         makeOutputFolder();
@@ -325,13 +320,6 @@ class SiteRun {
         return kept;
     }
 
-  public:
-    ~SiteRun() {
-        if (m_lock >= 0)
-            ::close(m_lock);
-    }
-
-  private:
     std::string m_folder;
     const std::vector<SiteRecord>& m_records;
     std::string m_output;
