@@ -441,8 +441,13 @@ int main(int argc, char** argv) {
         std::cerr << "Run with --help for more information.\n";
         return exitUsage;
     }
+    if (line.site && line.site->empty()) {
+        printError("--site: the output folder's name is empty");
+        std::cerr << "Run with --help for more information.\n";
+        return exitUsage;
+    }
     // OUT is where the command was given, whatever folder the run works in.
-    if (line.site && !line.site->empty() && line.site->front() != '/' && line.folder) {
+    if (line.site && line.site->front() != '/' && line.folder) {
         std::error_code error;
         line.site = (std::filesystem::current_path(error) / *line.site).lexically_normal().native();
     }

@@ -225,6 +225,14 @@ TEST_F(SiteTree, PagesThatWouldShareANameStopTheRun) {
     EXPECT_FALSE(tree.exists("out/top.htm"));
 }
 
+TEST_F(SiteTree, AnEmptyOutputNameIsAUsageError) {
+    const ProcessResult run =
+        testing_support::runProcess(TERVANIL_CLI_PATH, {"--site", ""}, tree.path("src"));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "tervanil-cli: --site: the output folder's name is empty\n"
+                       "Run with --help for more information.\n");
+}
+
 TEST_F(SiteTree, TheSiteMayLieInsideTheFolder) {
     const ProcessResult first = testing_support::runProcess(
         TERVANIL_CLI_PATH, {"--site", "site", "--quiet"}, tree.path("src"));
