@@ -15,6 +15,9 @@
 // (g) given a CLI built with the scalar block kernel alone (--scalar-cli, as
 //     bench/run builds it), the large records of (a) and (f) with it, within
 //     2 x the time of the CLI with the SSE2 kernel, in the same rounds.
+// (h) a site (--site) of small records in 100 folders against `cp -r` of the
+//     tree, its first run and a second one with nothing changed, which writes
+//     nothing and should cost a fraction of the first.
 // The verdicts are informational: it exits 0 unless a run itself fails.
 
 #include "page/page_pipeline.h"
@@ -58,11 +61,14 @@ constexpr double goalViewerRatioLarge = 5.0;
 constexpr double goalViewerRatioSmall = 3.0;
 constexpr double memoryAllowanceMegabytes = 32.0;
 constexpr double goalScalarRatio = 2.0;
+constexpr double goalSiteRerunShare = 0.5; // of the first run
+constexpr size_t siteFolders = 100;
 
 struct Settings {
     size_t largeMegabytes = 100;
     size_t largerMegabytes = 400;
     std::vector<size_t> smallCounts{10000, 100000};
+    size_t siteCount = 10000; // records of the site, in 100 folders; 0: no site figure
     size_t smallMinBytes = 2048;
     size_t smallMaxBytes = 6144;
     int runs = 5;
@@ -488,6 +494,8 @@ Settings parseArguments(int argc, char** argv) {
             settings.largerMegabytes = std::stoul(argv[++i]);
         else if (argument == "--small-counts" && hasValue)
             settings.smallCounts = parseCounts(argv[++i]);
+        else if (argument == "--site-count" && hasValue)
+            settings.siteCount = std::stoul(argv[++i]);
         else if (argument == "--runs" && hasValue)
             settings.runs = std::max(1, std::stoi(argv[++i]));
         else if (argument == "--cli" && hasValue)
@@ -503,8 +511,8 @@ Settings parseArguments(int argc, char** argv) {
         else
             throw std::invalid_argument(
                 "usage: conversion_bench [--large-mb N] [--larger-mb N] [--small-counts N,N...] "
-                "[--runs N] [--cli PATH] [--scalar-cli PATH] [--corpus DIR] [--in DIR]... "
-                "[--keep]");
+                "[--site-count N] [--runs N] [--cli PATH] [--scalar-cli PATH] [--corpus DIR] "
+                "[--in DIR]... [--keep]");
     }
     if (settings.places.empty()) {
         const char* temporary = std::getenv("TMPDIR");
@@ -601,6 +609,82 @@ Input makeSmallInputs(const fs::path& folder, size_t count, const Settings& sett
         input.pageBytesAtLeast = input.bytes;
     }
     return input;
+}
+
+// `count` small records spread over 100 folders, as a club keeps its games.
+Input makeSiteTree(const fs::path& folder, size_t count, const Settings& settings) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<size_t> size(settings.smallMinBytes, settings.smallMaxBytes);
+    Input input{folder, count, 0, 0, 0};
+    char name[48];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "folder%03zu", i % siteFolders);
+        fs::create_directories(folder / name);
+        const std::string record = syntheticRecord(size(random), static_cast<std::uint32_t>(i));
+        std::snprintf(name, sizeof name, "folder%03zu/game%06zu.sgf", i % siteFolders, i);
+        writeFile(folder / name, record);
+        input.bytes += record.size();
+    }
+    return input;
+}
+
+// The site's runs: the first into a fresh folder, and one more over the site
+// that the first of the round made, with nothing changed.
+class SiteRuns {
+  public:
+    SiteRuns(Launcher& launcher, RunFolders& folders, const Settings& settings, const Input& tree)
+        : m_launcher(launcher), m_folders(folders), m_settings(settings), m_tree(tree) {}
+
+    ProcessRun first() {
+        if (!m_site.empty() && m_folders.inMemory())
+            fs::remove_all(m_site);
+        m_site = m_folders.fresh("site");
+        return run();
+    }
+    ProcessRun again() {
+        const auto before = fs::last_write_time(m_site / "index.htm");
+        ProcessRun measured = run();
+        if (fs::last_write_time(m_site / "index.htm") != before)
+            throw std::runtime_error("the second run over " + m_site.string() + " wrote again");
+        return measured;
+    }
+
+  private:
+    ProcessRun run() {
+        ::sync();
+        ProcessRun measured = m_launcher.run({m_settings.cli.string(), "-C", m_tree.folder.string(),
+                                              "--quiet", "--site", m_site.string()});
+        if (!fs::is_regular_file(m_site / "folder099" / "game000099.htm") &&
+            m_tree.records >= siteFolders)
+            throw std::runtime_error("the site in " + m_site.string() + " misses pages");
+        return measured;
+    }
+
+    Launcher& m_launcher;
+    RunFolders& m_folders;
+    const Settings& m_settings;
+    const Input& m_tree;
+    fs::path m_site;
+};
+
+void benchmarkSite(Launcher& launcher, const Settings& settings, const fs::path& work,
+                   RunFolders& folders) {
+    const Input tree = makeSiteTree(work / "site-tree", settings.siteCount, settings);
+    std::printf("\n(h) A site (--site) of %zu small records in %zu folders (%.1f MB) against "
+                "cp -r of the tree\n",
+                tree.records, siteFolders, megabytes(tree.bytes));
+    SiteRuns site(launcher, folders, settings, tree);
+    const std::vector<Measured> m = measureInRounds(
+        settings.runs, {[&] { return copyRun(launcher, folders, tree); },
+                        [&] { return site.first(); }, [&] { return site.again(); }});
+    printTime("cp -r of the tree", m[0]);
+    printTime("site, first run", m[1]);
+    printTime("site, nothing changed", m[2]);
+    printRatio("site first run / cp -r", m[1], m[0], goalViewerRatioSmall);
+    printRatio("site, nothing changed / first run", m[2], m[1], goalSiteRerunShare);
+    std::printf("  %-24s %8.1f MB peak RSS\n", "site, first run", m[1].peakMegabytes);
+    fs::remove_all(tree.folder);
+    std::fflush(stdout);
 }
 
 void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& work,
@@ -716,6 +800,9 @@ void benchmarkIn(Launcher& launcher, const Settings& settings, const fs::path& w
     } else {
         std::printf("\n(e) Real records: no corpus at %s, skipped\n", settings.corpus.c_str());
     }
+
+    if (settings.siteCount > 0)
+        benchmarkSite(launcher, settings, work, folders);
 
     for (size_t count : settings.smallCounts) {
         const Input small =

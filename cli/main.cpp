@@ -4,6 +4,7 @@
 #include "tervanil/conversion_run.h"
 #include "tervanil/exceptions.h"
 #include "tervanil/run_index.h"
+#include "tervanil/site.h"
 #include "tervanil/temporary_files.h"
 
 #include "terminal_text.h"
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -31,7 +34,7 @@ const char* const synopsis =
     "  [--askstyle|--no-askstyle] [--advancemoves|--no-advancemoves] [--number|--no-number]\n"
     "  [--startupnumber TEXT] [--startupmoves TEXT] [--startupmessage TEXT]\n"
     "  [--codepage shift-jis|single-byte] [--fallback none|diagram|viewer]\n"
-    "  [--index] [--verbose] [--quiet] [--help] [--version] [DIR]";
+    "  [--index] [--site OUT] [--verbose] [--quiet] [--help] [--version] [DIR]";
 
 void printError(const std::string& text) {
     std::cerr << "tervanil-cli: " << shownOnTerminal(text) << '\n';
@@ -46,6 +49,7 @@ struct CommandLine {
     std::string next = "black";
     std::string fallback = "none";
     std::optional<std::string> width, height, codebase, codePage;
+    std::optional<std::string> site;
     bool index = false;
     bool verbose = false;
     bool quiet = false;
@@ -135,6 +139,9 @@ void defineOptions(CLI::App& app, CommandLine& line) {
     addChoice(app, "--fallback", line.fallback, {"none", "diagram", "viewer"},
               "What a page shows where no applet runs");
     app.add_flag("--index", line.index, "Also write index.htm, a table of the pages written");
+    app.add_option("--site", line.site,
+                   "Write a site of every record below the folder into OUT (fallback: viewer)")
+        ->option_text("OUT");
     app.add_flag("--verbose", line.verbose, "Name each page written, and warn of odd records");
     app.add_flag("--quiet", line.quiet, "Print nothing on success");
     app.set_help_flag("--help", "Print this help and exit");
@@ -227,6 +234,11 @@ class Output {
     int m_error = 0;
 };
 
+std::string collectionNote(const tervanil::PageReport& report) {
+    return report.sourceName + ": a collection of " + std::to_string(report.games) +
+           " games; the page's board shows the first";
+}
+
 // A typed text that goes in with "?" in place of what it cannot carry is
 // named once.
 struct TypedTextOption {
@@ -256,6 +268,8 @@ class RunReporter : public tervanil::RunObserver {
             "./" + tervanil::outputFolderName(m_line.options.applet) + "/" + report.pageName;
         if (m_line.verbose) {
             m_output.say(report.sourceName + " -> " + shown);
+            if (report.games > 1)
+                m_output.say(collectionNote(report));
             if (report.embeddedAsLoaded)
                 printError("warning: " + report.sourceName +
                            ": no game tree found; embedded as loaded");
@@ -342,6 +356,91 @@ void printFailure(const tervanil::Exception& failure) {
         printError(failure.fileName() + ": " + failure.reason());
 }
 
+// Pages done of the total, on one line of stderr rewritten in place, a few
+// times a second at most.
+class Progress {
+  public:
+    explicit Progress(bool shown) : m_shown(shown) {}
+    void show(size_t done, size_t total) {
+        if (!m_shown)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total && now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        std::cerr << "\r\033[K" << done << " of " << total << " pages" << std::flush;
+        m_onLine = true;
+    }
+    /// Clears the line, so that other output starts at its left.
+    void clear() {
+        if (m_onLine)
+            std::cerr << "\r\033[K" << std::flush;
+        m_onLine = false;
+    }
+
+  private:
+    bool m_shown;
+    bool m_onLine = false;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
+class SiteReporter : public tervanil::SiteObserver {
+  public:
+    SiteReporter(const CommandLine& line, Output& output, const std::string& outputFolder)
+        : m_line(line), m_output(output), m_outputFolder(outputFolder),
+          m_progress(!line.quiet && ::isatty(STDERR_FILENO) == 1) {}
+    ~SiteReporter() override { m_progress.clear(); }
+
+    void pageDone(const tervanil::PageReport& report, bool written, size_t done,
+                  size_t total) override {
+        if (m_line.verbose) {
+            m_progress.clear();
+            m_output.say(report.sourceName + " -> " + m_outputFolder + "/" + report.pageName +
+                         (written ? "" : " (unchanged)"));
+            if (report.games > 1)
+                m_output.say(collectionNote(report));
+            if (report.embeddedAsLoaded)
+                printError("warning: " + report.sourceName +
+                           ": no game tree found; embedded as loaded");
+            if (report.cutAtNul)
+                printError("warning: " + report.sourceName + ": cut at a NUL byte");
+        }
+        m_progress.show(done, total);
+    }
+    void fileRemoved(const std::string& path) override {
+        if (!m_line.verbose)
+            return;
+        m_progress.clear();
+        m_output.say("removed " + m_outputFolder + "/" + path);
+    }
+
+  private:
+    const CommandLine& m_line;
+    Output& m_output;
+    std::string m_outputFolder;
+    Progress m_progress;
+};
+
+// --site: every record below the folder, into OUT.
+int runSite(const CommandLine& line, Output& output, const std::string& outputFolder) {
+    const tervanil::SiteSources sources = tervanil::scanSiteSources(".", outputFolder);
+    for (const std::string& link : sources.linksOutside)
+        printError("warning: " + link + ": a link to a file outside the folder; passed over");
+    output.say(tervanil::sourceCountText(sources.records.size()));
+    handleEndingSignals();
+    try {
+        SiteReporter reporter(line, output, outputFolder);
+        tervanil::RunSite(".", sources, outputFolder, line.options, &reporter);
+    } catch (const tervanil::Exception& e) {
+        printFailure(e);
+        return output.finish(exitRunFailed);
+    }
+    if (line.verbose)
+        output.say("index -> " + outputFolder + "/" + tervanil::indexPageName);
+    output.say("Tervanil OK");
+    return output.finish(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -370,6 +469,16 @@ int main(int argc, char** argv) {
         std::cerr << "Run with --help for more information.\n";
         return exitUsage;
     }
+    if (line.site && line.site->empty()) {
+        printError("--site: the output folder's name is empty");
+        std::cerr << "Run with --help for more information.\n";
+        return exitUsage;
+    }
+    // OUT is where the command was given, whatever folder the run works in.
+    if (line.site && line.site->front() != '/' && (line.folder || line.folderLast)) {
+        std::error_code error;
+        line.site = (std::filesystem::current_path(error) / *line.site).lexically_normal().native();
+    }
     // -C is a change of folder, so that the run sees exactly what it sees
     // inside DIR: paths stay short however deep DIR lies.
     const std::optional<std::string>& folderGiven = line.folder ? line.folder : line.folderLast;
@@ -379,8 +488,12 @@ int main(int argc, char** argv) {
         return exitUsage;
     }
     applyChoices(line);
+    if (line.site && app.count("--fallback") == 0)
+        line.options.fallback = tervanil::Fallback::Viewer;
 
     Output output(line.quiet);
+    if (line.site)
+        return runSite(line, output, *line.site);
     const std::string folder = ".";
     const std::vector<std::string> sources = tervanil::ScanSources(folder);
     output.say(tervanil::sourceCountText(sources.size()));
@@ -393,7 +506,8 @@ int main(int argc, char** argv) {
     handleEndingSignals();
     try {
         RunReporter reporter(line, output);
-        tervanil::RunConversion(folder, sources, line.options, &reporter, line.index);
+        tervanil::RunConversion(folder, sources, line.options, &reporter,
+                                line.index || line.verbose);
         if (line.index) {
             tervanil::writeIndexPage(tervanil::outputFolderName(line.options.applet),
                                      reporter.pagesInOrder());

@@ -32,6 +32,8 @@ std::string ariaLabel(const GameReader& reader) {
     const GoBoard& board = reader.board();
     std::string label = "Go board " + std::to_string(board.width()) + " by " +
                         std::to_string(board.height()) + ", ";
+    if (reader.problem())
+        return label + "starting position of the problem";
     const std::size_t moves = reader.card().moves;
     if (moves == 0)
         return label + "no moves";
@@ -235,11 +237,82 @@ std::string percentEncoded(std::string_view name) {
     return out;
 }
 
-std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
-                          Fallback fallback) {
+std::string encodedPath(std::string_view path) {
+    std::string out;
+    for (size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
+        out += percentEncoded(path.substr(0, slash));
+        out += '/';
+        path.remove_prefix(slash + 1);
+    }
+    return out + percentEncoded(path);
+}
+
+std::string gameTitle(const GameCard& card, std::string_view fallbackName) {
+    if (!card.black.empty() || !card.white.empty()) {
+        const std::string black = card.black.empty() ? std::string("?") : card.black;
+        const std::string white = card.white.empty() ? std::string("?") : card.white;
+        return black + " (B) vs " + white + " (W)";
+    }
+    if (!card.gameName.empty())
+        return card.gameName;
+    return std::string(fallbackName);
+}
+
+namespace {
+
+// A name may hold a line break, which the file system allows; shown as a
+// blank, it cannot part the block's lines.
+std::string oneLine(std::string_view text) {
+    std::string line(text);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return line;
+}
+
+void appendLink(std::string& out, std::string_view href, std::string_view rel,
+                std::string_view text) {
+    out += "<A HREF=\"";
+    out += href;
+    out += "\" REL=\"";
+    out += rel;
+    out += "\">";
+    out += text;
+    out += "</A>";
+}
+
+void appendSiteHead(std::string& out, const GameReader& reader, std::string_view sourceName,
+                    const SiteLinks& site) {
+    out += "<H1 CLASS=\"tervanil-heading\">";
+    appendHtmlEscapedForAnyQuotes(out, oneLine(gameTitle(reader.card(), sourceName)));
+    out += "</H1>\r\n<P CLASS=\"tervanil-nav\">";
+    appendLink(out, site.index, "index", "Index");
+    if (!site.previous.empty()) {
+        out += " | ";
+        appendLink(out, site.previous, "prev", "Previous");
+    }
+    if (!site.next.empty()) {
+        out += " | ";
+        appendLink(out, site.next, "next", "Next");
+    }
+    out += "</P>\r\n";
+}
+
+} // namespace
+
+std::string fallbackBlock(const GameReader& reader, std::string_view sourceName, Fallback fallback,
+                          std::size_t games, const SiteLinks* site) {
     if (fallback == Fallback::None)
         return {};
-    std::string out = "<DIV CLASS=\"tervanil-fallback\">\r\n";
+    std::string out;
+    // Before the DIV, which a script may put its board in place of.
+    if (site)
+        appendSiteHead(out, reader, sourceName, *site);
+    out += "<DIV CLASS=\"tervanil-fallback\">\r\n";
+    if (games > 1) {
+        out += "<P CLASS=\"tervanil-games\">This file holds ";
+        appendNumber(out, static_cast<long>(games));
+        out += " games; the board and the card show the first.</P>\r\n";
+    }
     if (reader.readable()) {
         appendDiagramSvg(out, reader);
     } else {
@@ -248,18 +321,21 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
         out += "</P>\r\n";
     }
     appendCardHtml(out, reader.card());
-    out += "<P CLASS=\"tervanil-source\"><A HREF=\"../";
-    out += percentEncoded(sourceName);
+    out += "<P CLASS=\"tervanil-source\"><A HREF=\"";
+    if (site) {
+        out += site->record;
+    } else {
+        out += "../";
+        out += percentEncoded(sourceName);
+    }
     out += "\">";
-    // A name may hold a line break, which the file system allows; shown as a
-    // blank, it cannot part the block's lines.
-    std::string shownName(sourceName);
-    std::replace_if(
-        shownName.begin(), shownName.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    appendHtmlEscapedForAnyQuotes(out, shownName);
+    appendHtmlEscapedForAnyQuotes(out, oneLine(sourceName));
     out += "</A></P>\r\n</DIV>\r\n";
-    if (fallback == Fallback::Viewer)
-        out += "<SCRIPT SRC=\"tervanil-viewer.js\"></SCRIPT>\r\n";
+    if (fallback == Fallback::Viewer) {
+        out += "<SCRIPT SRC=\"";
+        out += site ? std::string_view(site->script) : std::string_view("tervanil-viewer.js");
+        out += "\"></SCRIPT>\r\n";
+    }
     return out;
 }
 

@@ -34,11 +34,33 @@ void appendCardHtml(std::string& out, const GameCard& card);
 /// "-._~") written as %XX, for a link.
 std::string percentEncoded(std::string_view name);
 
+/// A relative path ("a b/c.htm"), each of its names percent-encoded and the
+/// "/" between them kept ("a%20b/c.htm").
+std::string encodedPath(std::string_view path);
+
+/// Where the links of a page of a site lead, each relative to the page and
+/// ready for an HREF (percent-encoded); an empty one is left out.
+struct SiteLinks {
+    std::string index;
+    std::string previous;
+    std::string next;
+    std::string record; // the record's copy beside the page
+    std::string script; // the viewer's script at the site's top
+};
+
+/// The heading that names a game: its players, else its name (GN), else
+/// `fallbackName`; the record's own bytes, not yet escaped.
+std::string gameTitle(const GameCard& card, std::string_view fallbackName);
+
 /// The lines the page adds after the PARAM for `fallback`, from the fallback
 /// DIV to its end and, for the viewer, the SCRIPT line; each ends CR LF. Empty
 /// for Fallback::None. A record the reader cannot draw gets a one-line notice
-/// in place of the board.
-std::string fallbackBlock(const GameReader& reader, std::string_view sourceName, Fallback fallback);
+/// in place of the board; one of several `games` (a collection) says so. A
+/// page of a site (`site` given) begins with the game's heading and the links
+/// to the index and the pages before and after it, and links to its record
+/// and script where `site` says.
+std::string fallbackBlock(const GameReader& reader, std::string_view sourceName, Fallback fallback,
+                          std::size_t games = 1, const SiteLinks* site = nullptr);
 
 /// The head lines of a page with a fallback: the charset META (Shift_JIS for a
 /// record read as Shift-JIS; UTF-8 where the record names UTF-8 or its bytes

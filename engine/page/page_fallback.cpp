@@ -12,9 +12,9 @@
 namespace tervanil {
 
 FallbackAddOns::FallbackAddOns(std::string sourcePath, std::string sourceName, Fallback fallback,
-                               bool readCard)
+                               bool readCard, bool problem, std::optional<SiteLinks> site)
     : m_sourcePath(std::move(sourcePath)), m_sourceName(std::move(sourceName)),
-      m_fallback(fallback), m_readCard(readCard) {}
+      m_fallback(fallback), m_readCard(readCard), m_problem(problem), m_site(std::move(site)) {}
 
 void FallbackAddOns::recordStarts(CodePage readIn, std::string_view namedCharset) {
     m_readIn = readIn;
@@ -23,17 +23,23 @@ void FallbackAddOns::recordStarts(CodePage readIn, std::string_view namedCharset
     // card then reads a Shift-JIS record by its characters.
     if (readIn == CodePage::SingleByte && !codePageNamed(namedCharset))
         m_foundCharset = foundCharsetOfFile(m_sourcePath);
-    m_reader.emplace(m_foundCharset == "CP932" ? CodePage::ShiftJis : readIn);
+    const CodePage cardsIn = m_foundCharset == "CP932" ? CodePage::ShiftJis : readIn;
+    m_reader.emplace(cardsIn, m_problem);
+    m_games.emplace(cardsIn, m_readCard);
 }
 
 void FallbackAddOns::recordBytes(std::string_view bytes) {
     if (m_reader)
         m_reader->feed(bytes);
+    if (m_games)
+        m_games->feed(bytes);
 }
 
 void FallbackAddOns::recordEnds() {
     if (m_reader)
         m_reader->finish();
+    if (m_games)
+        m_games->finish();
 }
 
 std::string FallbackAddOns::headLines() {
@@ -55,12 +61,17 @@ std::string FallbackAddOns::headLines() {
 std::string FallbackAddOns::blockBeforeAppletEnd() {
     if (!m_reader)
         return {};
-    return fallbackBlock(*m_reader, m_sourceName, m_fallback);
+    return fallbackBlock(*m_reader, m_sourceName, m_fallback, m_games ? m_games->count() : 1,
+                         m_site ? &*m_site : nullptr);
 }
 
 void FallbackAddOns::completeReport(PageReport& report) {
-    if (m_readCard && m_reader)
+    if (m_games)
+        report.games = m_games->count();
+    if (m_readCard && m_reader) {
         report.card = m_reader->card();
+        report.laterCards = m_games->takeLaterCards();
+    }
     report.foundCharset = m_foundCharset;
 }
 
@@ -68,9 +79,10 @@ PageAddOnsFactory pageAddOns(const std::filesystem::path& folder, const Conversi
                              bool readCards) {
     if (options.fallback == Fallback::None && !readCards)
         return {};
-    return [folder, fallback = options.fallback, readCards](const std::string& sourceName) {
+    return [folder, fallback = options.fallback, readCards,
+            problem = options.askstyle](const std::string& sourceName) {
         return std::make_unique<FallbackAddOns>((folder / sourceName).native(), sourceName,
-                                                fallback, readCards);
+                                                fallback, readCards, problem);
     };
 }
 

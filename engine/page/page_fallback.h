@@ -3,8 +3,10 @@
 // head lines that name the page's charset, the diagram block behind the PARAM,
 // and the game card that the run's index shows.
 
+#include "page/diagram.h"
 #include "page/page.h"
 #include "sgf/game_reader.h"
+#include "sgf/game_trees.h"
 #include "tervanil/options.h"
 
 #include <filesystem>
@@ -21,11 +23,13 @@ namespace tervanil {
 using PageAddOnsFactory = std::function<std::unique_ptr<PageAddOns>(const std::string& sourceName)>;
 
 /// The add-ons of one page: the fallback that `options` ask for, and the game
-/// card in the page's report when `readCard`.
+/// card in the page's report when `readCard` (with those of a collection's
+/// later games). The diagram of a problem (`problem`, or QS[1] in the root)
+/// shows its start. A page of a site gets the links of `site`.
 class FallbackAddOns : public PageAddOns {
   public:
-    FallbackAddOns(std::string sourcePath, std::string sourceName, Fallback fallback,
-                   bool readCard);
+    FallbackAddOns(std::string sourcePath, std::string sourceName, Fallback fallback, bool readCard,
+                   bool problem = false, std::optional<SiteLinks> site = std::nullopt);
 
     void recordStarts(CodePage readIn, std::string_view namedCharset) override;
     void recordBytes(std::string_view bytes) override;
@@ -39,10 +43,13 @@ class FallbackAddOns : public PageAddOns {
     std::string m_sourceName;
     Fallback m_fallback;
     bool m_readCard;
+    bool m_problem;
+    std::optional<SiteLinks> m_site;
     CodePage m_readIn = CodePage::SingleByte;
     bool m_namesUtf8 = false;
     std::optional<std::string> m_foundCharset; // as PageReport::foundCharset
     std::optional<GameReader> m_reader;
+    std::optional<GameTrees> m_games;
 };
 
 /// The add-ons a run in `folder` with `options` needs: none when the pages get

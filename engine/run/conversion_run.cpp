@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 namespace tervanil {
-namespace {
 
 bool hasSgfExtension(std::string_view name) {
     if (name.size() < 4)
@@ -48,6 +47,8 @@ bool listedBefore(const std::string& a, const std::string& b) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
 }
+
+namespace {
 
 // Links are followed: a link to a regular file counts, a broken one does not.
 bool isRegularFile(DIR* folder, const dirent& entry) {
@@ -82,6 +83,8 @@ class FileSink : public ByteSink {
     AtomicFileWriter& m_file;
 };
 
+} // namespace
+
 RegularFileReader openSource(const std::string& sourcePath, const std::string& sourceName) {
     RegularFileReader source(sourcePath);
     if (!source.isOpen())
@@ -89,10 +92,11 @@ RegularFileReader openSource(const std::string& sourcePath, const std::string& s
     return source;
 }
 
+namespace {
+
 // Feeds the source file into `pipeline` in chunks, up to its end or until the
-// pipeline wants no more.
-template <class Pipeline>
-void readInto(RegularFileReader& source, const std::string& sourceName, Pipeline& pipeline) {
+// pipeline wants no more; throws EFOpenError when a read fails.
+void readInto(RegularFileReader& source, const std::string& sourceName, PagePipeline& pipeline) {
     // Small records get a small buffer: one of the full size for each of many
     // small files would cost a fresh mapping each.
     const size_t chunkSize = std::min(readChunkSize, source.sizeAtOpen() + 1);
@@ -108,40 +112,48 @@ void readInto(RegularFileReader& source, const std::string& sourceName, Pipeline
     pipeline.finish();
 }
 
-// A page written to its temporary file, waiting to be put in place.
-struct PreparedPage {
-    AtomicFileWriter file;
+} // namespace
+
+PageReport streamPage(RegularFileReader& source, const std::string& sourceName,
+                      const std::string& tag, const ConversionOptions& options, PageAddOns* addOns,
+                      ByteSink& out) {
     PageReport report;
-};
+    report.sourceName = sourceName;
+    report.pageName = pageName(sourceName);
+    PagePipeline page(sourceName, options, tag, addOns, out,
+                      source.sizeAtOpen() >= secondThreadFrom);
+    readInto(source, sourceName, page);
+    const RecordFacts& facts = page.facts();
+    report.embeddedAsLoaded = !facts.reworked;
+    report.cutAtNul = page.cutAtNul();
+    report.namedCharset = facts.namedCharset;
+    report.readInNamedCodePage = namesOtherThanSystemCharset(facts.namedCharset);
+    report.readIn = facts.readIn;
+    if (addOns)
+        addOns->completeReport(report);
+    return report;
+}
+
+namespace {
 
 PreparedPage preparePage(const std::filesystem::path& folder, const std::string& sourceName,
                          const std::string& tag, const std::filesystem::path& outputFolder,
                          const ConversionOptions& options, PageAddOns* addOns) {
     const std::string sourcePath = joined(folder, sourceName);
     try {
-        PageReport report;
-        report.sourceName = sourceName;
-        report.pageName = pageName(sourceName);
         const std::string shownName =
-            "./" + outputFolder.filename().native() + "/" + report.pageName;
+            "./" + outputFolder.filename().native() + "/" + pageName(sourceName);
         // The source is opened first: one that cannot be read fails as such,
         // whatever the output folder is like.
         RegularFileReader source = openSource(sourcePath, sourceName);
-        AtomicFileWriter file(joined(outputFolder, report.pageName), shownName);
+        AtomicFileWriter file(joined(outputFolder, pageName(sourceName)), shownName);
         FileSink out(file);
-        PagePipeline page(sourceName, options, tag, addOns, out,
-                          source.sizeAtOpen() >= secondThreadFrom);
-        readInto(source, sourceName, page);
+        PageReport report = streamPage(source, sourceName, tag, options, addOns, out);
         file.finishWriting();
-        const RecordFacts& facts = page.facts();
-        report.embeddedAsLoaded = !facts.reworked;
-        report.cutAtNul = page.cutAtNul();
-        report.namedCharset = facts.namedCharset;
-        report.readInNamedCodePage = namesOtherThanSystemCharset(facts.namedCharset);
-        report.readIn = facts.readIn;
-        if (addOns)
-            addOns->completeReport(report);
-        return {std::move(file), std::move(report)};
+        PreparedPage page;
+        page.files.push_back(std::move(file));
+        page.report = std::move(report);
+        return page;
     } catch (const std::bad_alloc&) {
         throw EInvalidOperation();
     } catch (const std::length_error&) {
@@ -155,13 +167,10 @@ PreparedPage preparePage(const std::filesystem::path& folder, const std::string&
 // taken; the pages before it are still finished.
 class PagePreparer {
   public:
-    PagePreparer(const std::filesystem::path& folder, const std::vector<std::string>& sources,
-                 const std::string& tag, const std::filesystem::path& outputFolder,
-                 const ConversionOptions& options, const PageAddOnsFactory& addOns)
-        : m_folder(folder), m_sources(sources), m_tag(tag), m_outputFolder(outputFolder),
-          m_options(options), m_addOns(addOns) {
+    PagePreparer(size_t count, const PagePreparation& prepare)
+        : m_count(count), m_prepare(prepare) {
         const size_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
-        for (size_t i = 0; i < std::min(cores, sources.size()); ++i)
+        for (size_t i = 0; i < std::min(cores, count); ++i)
             m_threads.emplace_back([this] { work(); });
     }
 
@@ -220,7 +229,7 @@ class PagePreparer {
             ++ready;
         if (ready >= wakeFor)
             return true;
-        const bool noMoreTaken = m_failed || m_stopping || m_nextIndex == m_sources.size();
+        const bool noMoreTaken = m_failed || m_stopping || m_nextIndex == m_count;
         return ready > 0 && ready == m_slots.size() && noMoreTaken;
     }
 
@@ -230,10 +239,10 @@ class PagePreparer {
             {
                 std::unique_lock lock(m_mutex);
                 m_roomFree.wait(lock, [this] {
-                    return m_stopping || m_failed || m_nextIndex == m_sources.size() ||
+                    return m_stopping || m_failed || m_nextIndex == m_count ||
                            m_nextIndex < m_firstSlot + pagesAhead;
                 });
-                if (m_stopping || m_failed || m_nextIndex == m_sources.size())
+                if (m_stopping || m_failed || m_nextIndex == m_count)
                     return;
                 index = m_nextIndex++;
                 m_slots.emplace_back();
@@ -241,12 +250,7 @@ class PagePreparer {
             std::optional<PreparedPage> page;
             std::exception_ptr failure;
             try {
-                // The run's order: the last source first.
-                const std::string& sourceName = m_sources[m_sources.size() - 1 - index];
-                const std::unique_ptr<PageAddOns> addOns =
-                    m_addOns ? m_addOns(sourceName) : nullptr;
-                page.emplace(preparePage(m_folder, sourceName, m_tag, m_outputFolder, m_options,
-                                         addOns.get()));
+                page.emplace(m_prepare(index));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -266,12 +270,8 @@ class PagePreparer {
         }
     }
 
-    const std::filesystem::path& m_folder;
-    const std::vector<std::string>& m_sources;
-    const std::string& m_tag;
-    const std::filesystem::path& m_outputFolder;
-    const ConversionOptions& m_options;
-    const PageAddOnsFactory& m_addOns;
+    const size_t m_count;
+    const PagePreparation& m_prepare;
     std::mutex m_mutex;
     std::condition_variable m_pageReady; // the committing thread waits on it
     std::condition_variable m_roomFree;  // the preparing threads wait on it
@@ -329,8 +329,21 @@ PageReport WritePage(const std::filesystem::path& folder, const std::string& sou
                      const std::string& tag, const std::filesystem::path& outputFolder,
                      const ConversionOptions& options, PageAddOns* addOns) {
     PreparedPage page = preparePage(folder, sourceName, tag, outputFolder, options, addOns);
-    page.file.commit();
+    page.files.front().commit();
     return std::move(page.report);
+}
+
+void prepareInOrder(size_t count, const PagePreparation& prepare,
+                    const std::function<void(PreparedPage&)>& take) {
+    PagePreparer preparer(count, prepare);
+    for (size_t taken = 0; taken < count;) {
+        for (PagePreparer::Slot& slot : preparer.nextPages()) {
+            if (slot.failure)
+                std::rethrow_exception(slot.failure);
+            take(*slot.page);
+            ++taken;
+        }
+    }
 }
 
 void runConversionWithAddOns(const std::filesystem::path& folder,
@@ -347,17 +360,18 @@ void runConversionWithAddOns(const std::filesystem::path& folder,
         return;
     if (options.fallback == Fallback::Viewer)
         writeViewerScript(outputFolder);
-    PagePreparer preparer(folder, sources, tag, outputFolder, options, addOns);
-    for (size_t committed = 0; committed < sources.size();) {
-        for (PagePreparer::Slot& slot : preparer.nextPages()) {
-            if (slot.failure)
-                std::rethrow_exception(slot.failure);
-            slot.page->file.commit();
-            ++committed;
-            if (observer)
-                observer->pageWritten(slot.page->report);
-        }
-    }
+    const PagePreparation prepare = [&](size_t index) {
+        // The run's order: the last source first.
+        const std::string& sourceName = sources[sources.size() - 1 - index];
+        const std::unique_ptr<PageAddOns> pageAddOns = addOns ? addOns(sourceName) : nullptr;
+        return preparePage(folder, sourceName, tag, outputFolder, options, pageAddOns.get());
+    };
+    prepareInOrder(sources.size(), prepare, [observer](PreparedPage& page) {
+        for (AtomicFileWriter& file : page.files)
+            file.commit();
+        if (observer)
+            observer->pageWritten(page.report);
+    });
 }
 
 void RunConversion(const std::filesystem::path& folder, const std::vector<std::string>& sources,

@@ -44,7 +44,8 @@ int parseSide(std::string_view text) {
 
 } // namespace
 
-GameReader::GameReader(CodePage codePage) : m_codePage(codePage), m_rule(codePage) {
+GameReader::GameReader(CodePage codePage, bool problem)
+    : m_codePage(codePage), m_rule(codePage), m_problem(problem) {
     m_value.reserve(256);
 }
 
@@ -191,11 +192,11 @@ void GameReader::openValue() {
     if (m_slot != Slot::Skip || m_node != 1)
         return;
     static constexpr std::pair<std::string_view, Slot> rootSlots[] = {
-        {"SZ", Slot::Size},      {"GM", Slot::Game},      {"EV", Slot::Event},
-        {"GN", Slot::GameName},  {"PB", Slot::BlackName}, {"BR", Slot::BlackRank},
-        {"PW", Slot::WhiteName}, {"WR", Slot::WhiteRank}, {"RE", Slot::Result},
-        {"DT", Slot::Date},      {"KM", Slot::Komi},      {"HA", Slot::Handicap},
-        {"C", Slot::Comment},
+        {"SZ", Slot::Size},      {"GM", Slot::Game},      {"QS", Slot::Problem},
+        {"EV", Slot::Event},     {"GN", Slot::GameName},  {"PB", Slot::BlackName},
+        {"BR", Slot::BlackRank}, {"PW", Slot::WhiteName}, {"WR", Slot::WhiteRank},
+        {"RE", Slot::Result},    {"DT", Slot::Date},      {"KM", Slot::Komi},
+        {"HA", Slot::Handicap},  {"C", Slot::Comment},
     };
     for (const auto& [name, slot] : rootSlots) {
         if (id != name)
@@ -343,6 +344,9 @@ void GameReader::closeValue() {
         if (m_valueOverflow || trimmedWhiteSpace(m_value) != "1")
             fail("The record is not of a game of Go.");
         return;
+    case Slot::Problem:
+        m_problem = m_problem || (!m_valueOverflow && trimmedWhiteSpace(m_value) == "1");
+        return;
     default:
         break;
     }
@@ -404,7 +408,7 @@ void GameReader::stonesSet(Stone stone) {
 }
 
 void GameReader::setPoint(int x, int y, Stone stone) {
-    if (!readable())
+    if (!readable() || m_started)
         return;
     if (!m_sizeKnown) {
         m_rootSetup[y * GoBoard::maxSize + x] =
@@ -418,7 +422,9 @@ void GameReader::setPoint(int x, int y, Stone stone) {
 }
 
 void GameReader::play(const PlayedMove& played) {
-    if (!readable())
+    // A problem shows its start: setup up to its first move, none of the solution.
+    m_started = m_started || m_problem;
+    if (!readable() || m_started)
         return;
     PlayedMove move = played;
     // "tt" is a pass where the board has no such point.
@@ -477,6 +483,7 @@ void GameReader::finish() {
     }
     m_phase = Phase::Done;
     m_card.event = m_eventName.empty() ? m_gameName : m_eventName;
+    m_card.gameName = m_gameName;
 }
 
 } // namespace tervanil

@@ -32,7 +32,10 @@ class GameReader {
     /// and ends in "...".
     static constexpr std::size_t textCap = 64 * 1024;
 
-    explicit GameReader(CodePage codePage);
+    /// With `problem`, or where the root node holds QS[1], the record is a
+    /// problem: the position kept is its start, the setup before the first
+    /// move of the main line, not the solution.
+    explicit GameReader(CodePage codePage, bool problem = false);
 
     /// Reads the next bytes of the record; chunks may end anywhere.
     void feed(std::string_view bytes);
@@ -50,6 +53,8 @@ class GameReader {
     const GoBoard& board() const { return m_board; }
     /// The last move of the main line; colour Empty when it has none.
     const PlayedMove& lastMove() const { return m_lastMove; }
+    /// Whether the record is read as a problem: the board holds its start.
+    bool problem() const { return m_problem; }
 
   private:
     enum class Phase : std::uint8_t { Seeking, Opening, InTree, Done };
@@ -62,6 +67,7 @@ class GameReader {
         AddEmpty,
         Size,
         Game,
+        Problem,
         Event,
         GameName,
         BlackName,
@@ -120,6 +126,8 @@ class GameReader {
     std::vector<PlayedMove> m_rootMoves;
     bool m_sizeKnown = false;
     PlayedMove m_lastMove;
+    bool m_problem = false;
+    bool m_started = false; // a problem's first move was reached: the board stays
     std::string m_reason;
 };
 

@@ -9,7 +9,8 @@
 namespace tervanil {
 
 struct GameCard {
-    std::string event; // EV, else GN
+    std::string event;    // EV, else GN
+    std::string gameName; // GN
     std::string black, blackRank, white, whiteRank;
     std::string result, date, komi, handicap;
     std::string rootComment;

@@ -5,8 +5,10 @@
 #include "tervanil/code_page.h"
 #include "tervanil/game_card.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tervanil {
 
@@ -30,6 +32,11 @@ struct PageReport {
     std::optional<std::string> foundCharset;
     /// The game card, where the run was asked to read it.
     std::optional<GameCard> card;
+    /// The game trees the record holds, where its card was read or its page
+    /// has a fallback; more than one in a collection.
+    std::size_t games = 1;
+    /// The cards of a collection's games after the first, where cards were read.
+    std::vector<GameCard> laterCards;
 };
 
 class RunObserver {
