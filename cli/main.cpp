@@ -234,9 +234,26 @@ class Output {
     int m_error = 0;
 };
 
-std::string collectionNote(const tervanil::PageReport& report) {
-    return report.sourceName + ": a collection of " + std::to_string(report.games) +
-           " games; the page's board shows the first";
+// What --verbose tells of a page beyond its name: a collection's games, and
+// warnings of how its record was read.
+void sayPageNotes(const tervanil::PageReport& report, Output& output) {
+    if (report.games > 1)
+        output.say(report.sourceName + ": a collection of " + std::to_string(report.games) +
+                   " games; the page's board shows the first");
+    if (report.embeddedAsLoaded)
+        printError("warning: " + report.sourceName + ": no game tree found; embedded as loaded");
+    if (report.cutAtNul)
+        printError("warning: " + report.sourceName + ": cut at a NUL byte");
+    if (report.foundCharset && report.foundCharset->empty())
+        printError("warning: " + report.sourceName +
+                   ": names no character set, and none could be told from its bytes; "
+                   "its texts are shown as UTF-8, with U+FFFD for the rest");
+    else if (report.foundCharset && *report.foundCharset != "UTF-8")
+        printError("warning: " + report.sourceName +
+                   ": names no character set; guessed from its bytes: " + *report.foundCharset);
+    if (report.readInNamedCodePage)
+        printError("warning: " + report.sourceName + ": read in " + report.namedCharset +
+                   " as its CA names, not in the system's " + tervanil::systemCharset());
 }
 
 // A typed text that goes in with "?" in place of what it cannot carry is
@@ -268,24 +285,7 @@ class RunReporter : public tervanil::RunObserver {
             "./" + tervanil::outputFolderName(m_line.options.applet) + "/" + report.pageName;
         if (m_line.verbose) {
             m_output.say(report.sourceName + " -> " + shown);
-            if (report.games > 1)
-                m_output.say(collectionNote(report));
-            if (report.embeddedAsLoaded)
-                printError("warning: " + report.sourceName +
-                           ": no game tree found; embedded as loaded");
-            if (report.cutAtNul)
-                printError("warning: " + report.sourceName + ": cut at a NUL byte");
-            if (report.foundCharset && report.foundCharset->empty())
-                printError("warning: " + report.sourceName +
-                           ": names no character set, and none could be told from its bytes; "
-                           "its texts are shown as UTF-8, with U+FFFD for the rest");
-            else if (report.foundCharset && *report.foundCharset != "UTF-8")
-                printError(
-                    "warning: " + report.sourceName +
-                    ": names no character set; guessed from its bytes: " + *report.foundCharset);
-            if (report.readInNamedCodePage)
-                printError("warning: " + report.sourceName + ": read in " + report.namedCharset +
-                           " as its CA names, not in the system's " + tervanil::systemCharset());
+            sayPageNotes(report, m_output);
         }
         if (!report.embeddedAsLoaded) {
             const std::string charset = tervanil::recordCharset(report.namedCharset, report.readIn);
@@ -397,13 +397,7 @@ class SiteReporter : public tervanil::SiteObserver {
             m_progress.clear();
             m_output.say(report.sourceName + " -> " + m_outputFolder + "/" + report.pageName +
                          (written ? "" : " (unchanged)"));
-            if (report.games > 1)
-                m_output.say(collectionNote(report));
-            if (report.embeddedAsLoaded)
-                printError("warning: " + report.sourceName +
-                           ": no game tree found; embedded as loaded");
-            if (report.cutAtNul)
-                printError("warning: " + report.sourceName + ": cut at a NUL byte");
+            sayPageNotes(report, m_output);
         }
         m_progress.show(done, total);
     }
