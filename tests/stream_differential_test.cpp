@@ -5,6 +5,7 @@
 #include "corpus.h"
 #include "example_options.h"
 #include "fuzz_input.h"
+#include "generated_text.h"
 #include "reference/plain_conversion.h"
 #include "streamed_page.h"
 
@@ -101,57 +102,11 @@ TEST(StreamedPage, GoldenRecordMatchesTheReference) {
         expectSamePage("game1.sgf", bytes, options);
 }
 
-// Texts drawn mostly from the bytes that steer the stages: nodes, brackets,
-// escapes, parentheses, line breaks of every kind, letters, Shift-JIS lead
-// bytes, NUL, and now and then a run of six-byte moves.
-std::string generatedText(std::mt19937& random) {
-    static const std::string_view pieces[] = {";",
-                                              ";",
-                                              ";",
-                                              "[",
-                                              "]",
-                                              "\\",
-                                              "(",
-                                              ")",
-                                              "(;",
-                                              "\r\n",
-                                              "\n",
-                                              "\r",
-                                              "B",
-                                              "W",
-                                              "a",
-                                              "ab",
-                                              "abc",
-                                              " ",
-                                              "\x81",
-                                              "\x83\x5C",
-                                              "\xE0",
-                                              "C[",
-                                              "CA[Shift_JIS]",
-                                              "CA[UTF-8]",
-                                              "GO[",
-                                              ";B[aa]",
-                                              ";W[bb]",
-                                              ";B[cc];W[dd];B[ee];W[ff]",
-                                              "&",
-                                              "<",
-                                              "\"",
-                                              std::string_view("\0", 1)};
-    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
-    std::uniform_int_distribution<int> length(0, 300);
-    std::string text = random() % 3 == 0 ? "" : "(;GM[1]";
-    for (int n = length(random); n > 0; --n)
-        text += pieces[pick(random)];
-    if (random() % 2 == 0)
-        text += ")";
-    return text;
-}
-
 TEST(StreamedPage, GeneratedTextsMatchTheReference) {
     std::mt19937 random(20240517);
     const std::vector<ConversionOptions> options = optionSets();
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = generatedText(random);
+        const std::string text = testing_support::generatedText(random);
         SCOPED_TRACE(testing::PrintToString(text));
         expectSamePage("g.sgf", text, options[round % options.size()], round % 20 == 0);
         if (HasFailure())
