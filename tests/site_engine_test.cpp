@@ -186,11 +186,15 @@ TEST(SiteBlock, CarriesHeadingLinksAndTheGamesOfACollection) {
         testing_support::readInChunks("(;SZ[9]PB[<b>A&B</b>]PW[W\"];B[aa])(;B[bb])");
     SiteLinks links{"../index.htm", "../x/a%20b.htm", "", "c%20d.sgf", "../tervanil-viewer.js"};
     const std::string block = fallbackBlock(reader, "c d.sgf", Fallback::Viewer, 2, &links);
-    EXPECT_EQ(
-        block.substr(0, block.find("<DIV")),
-        "<H1 CLASS=\"tervanil-heading\">&lt;b&gt;A&amp;B&lt;/b&gt; (B) vs W&quot; (W)</H1>\r\n"
-        "<P CLASS=\"tervanil-nav\"><A HREF=\"../index.htm\" REL=\"index\">Index</A> | "
-        "<A HREF=\"../x/a%20b.htm\" REL=\"prev\">Previous</A></P>\r\n");
+    // A collection's heading names the file: the reader may choose any game.
+    EXPECT_EQ(block.substr(0, block.find("<DIV")),
+              "<H1 CLASS=\"tervanil-heading\">c d.sgf, 2 games</H1>\r\n"
+              "<P CLASS=\"tervanil-nav\"><A HREF=\"../index.htm\" REL=\"index\">Index</A> | "
+              "<A HREF=\"../x/a%20b.htm\" REL=\"prev\">Previous</A></P>\r\n");
+    // One game's heading names its players, escaped.
+    const std::string single = fallbackBlock(reader, "c d.sgf", Fallback::Viewer, 1, &links);
+    EXPECT_EQ(single.substr(0, single.find("</H1>")),
+              "<H1 CLASS=\"tervanil-heading\">&lt;b&gt;A&amp;B&lt;/b&gt; (B) vs W&quot; (W)");
     EXPECT_NE(block.find("This file holds 2 games"), std::string::npos);
     EXPECT_NE(block.find("<A HREF=\"c%20d.sgf\">c d.sgf</A>"), std::string::npos);
     EXPECT_NE(block.find("<SCRIPT SRC=\"../tervanil-viewer.js\">"), std::string::npos);

@@ -280,10 +280,19 @@ void appendLink(std::string& out, std::string_view href, std::string_view rel,
     out += "</A>";
 }
 
+// A collection's page shows whichever of its games the reader chooses: its
+// heading names the file and its number of games, not the first game.
 void appendSiteHead(std::string& out, const GameReader& reader, std::string_view sourceName,
-                    const SiteLinks& site) {
+                    std::size_t games, const SiteLinks& site) {
     out += "<H1 CLASS=\"tervanil-heading\">";
-    appendHtmlEscapedForAnyQuotes(out, oneLine(gameTitle(reader.card(), sourceName)));
+    if (games > 1) {
+        appendHtmlEscapedForAnyQuotes(out, oneLine(sourceName));
+        out += ", ";
+        appendNumber(out, static_cast<long>(games));
+        out += " games";
+    } else {
+        appendHtmlEscapedForAnyQuotes(out, oneLine(gameTitle(reader.card(), sourceName)));
+    }
     out += "</H1>\r\n<P CLASS=\"tervanil-nav\">";
     appendLink(out, site.index, "index", "Index");
     if (!site.previous.empty()) {
@@ -306,7 +315,7 @@ std::string fallbackBlock(const GameReader& reader, std::string_view sourceName,
     std::string out;
     // Before the DIV, which a script may put its board in place of.
     if (site)
-        appendSiteHead(out, reader, sourceName, *site);
+        appendSiteHead(out, reader, sourceName, games, *site);
     out += "<DIV CLASS=\"tervanil-fallback\">\r\n";
     if (games > 1) {
         out += "<P CLASS=\"tervanil-games\">This file holds ";
