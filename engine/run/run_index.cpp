@@ -73,11 +73,13 @@ std::string siteIndexPage(const std::vector<PageReport>& pages) {
         "table{border-collapse:collapse}th,td{padding:.2em .5em;text-align:left;"
         "border-bottom:1px solid #ccc}th{background:#eee}"
         ".tervanil-index td:last-child{text-align:right}"
-        ".tervanil-index td:nth-child(6){white-space:nowrap}</STYLE>\r\n"
+        ".tervanil-index td:nth-child(6){white-space:nowrap}"
+        ".tervanil-table{overflow-x:auto}</STYLE>\r\n"
         "</HEAD>\r\n<BODY>\r\n<H1>Games</H1>\r\n<P CLASS=\"tervanil-count\">";
     page += std::to_string(games) + (games == 1 ? " game in " : " games in ");
     page += std::to_string(pages.size()) + (pages.size() == 1 ? " file" : " files");
-    page += "</P>\r\n<TABLE CLASS=\"tervanil-index\">\r\n"
+    // The table scrolls by itself where a phone is narrower than it.
+    page += "</P>\r\n<DIV CLASS=\"tervanil-table\">\r\n<TABLE CLASS=\"tervanil-index\">\r\n"
             "<THEAD><TR><TH>Folder</TH><TH>Game</TH><TH>Black</TH><TH>White</TH>"
             "<TH>Result</TH><TH>Date</TH><TH>Event</TH><TH DATA-TYPE=\"number\">Moves</TH>"
             "</TR></THEAD>\r\n<TBODY>\r\n";
@@ -103,7 +105,7 @@ std::string siteIndexPage(const std::vector<PageReport>& pages) {
             page += "</TR>\r\n";
         }
     }
-    page += "</TBODY>\r\n</TABLE>\r\n<SCRIPT SRC=\"";
+    page += "</TBODY>\r\n</TABLE>\r\n</DIV>\r\n<SCRIPT SRC=\"";
     page += siteIndexScriptName;
     page += "\"></SCRIPT>\r\n</BODY>\r\n</HTML>\r\n";
     return page;
