@@ -86,15 +86,15 @@ check "tervanil-cli(1) has its NAME line" \
     contains "$work/tervanil-cli.1.NAME" " tervanil-cli - turn the SGF Go records of a folder into web pages, headless "
 check "tervanil(1) has its NAME line" \
     contains "$work/tervanil.1.NAME" " tervanil - turn the SGF Go records of a folder into web pages, in a window "
-check "tervanil(1) has its SYNOPSIS" test "$(cat "$work/tervanil.1.SYNOPSIS")" = " tervanil [DIR] "
+check "tervanil(1) has its SYNOPSIS" test "$(cat "$work/tervanil.1.SYNOPSIS")" = " tervanil [--choose-folder] [DIR] "
 # Every option of tervanil-cli in the SYNOPSIS, with its choices.
 for option in "[-C DIR]" "[--applet orbanel|quillamy]" "[--language english|japanese]" \
     "[--width TEXT]" "[--height TEXT]" "[--codebase TEXT]" "[--bgcolor TEXT]" \
     "[--clickable|--no-clickable]" "[--freeclick|--no-freeclick]" "[--next black|white]" \
     "[--askstyle|--no-askstyle]" "[--advancemoves|--no-advancemoves]" "[--number|--no-number]" \
     "[--startupnumber TEXT]" "[--startupmoves TEXT]" "[--startupmessage TEXT]" \
-    "[--codepage shift-jis|single-byte]" "[--fallback none|diagram|viewer]" "[--index]" \
-    "[--verbose]" "[--quiet]" "[--help]" "[--version]"; do
+    "[--codepage shift-jis|single-byte]" "[--fallback none|diagram|viewer]" "[--index]" "[--site OUT]" \
+    "[--verbose]" "[--quiet]" "[--help]" "[--version]" "[DIR]"; do
     check "tervanil-cli(1) SYNOPSIS: $option" contains "$work/tervanil-cli.1.SYNOPSIS" "$option"
 done
 check "tervanil-cli(1) gives the exit codes" \
