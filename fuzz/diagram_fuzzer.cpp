@@ -8,6 +8,7 @@
 #include "game_reading.h"
 #include "page/diagram.h"
 #include "page/page_fallback.h"
+#include "sgf/game_trees.h"
 #include "streamed_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,12 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         streamedPage(input.sourceName, input.record, options, feeding.chunkSize, false, &addOns);
     const std::string_view block = checkFallbackPage(page, plainPage);
 
-    // The reader's chunks do not matter: whole, or byte by byte.
+    // The reader's chunks do not matter: whole, or byte by byte. A collection's
+    // block also says how many games the record holds.
     const CodePage readIn = rootReading(loaded, options).codePage;
+    tervanil::GameTrees games(readIn, false);
+    games.feed(record);
+    games.finish();
     for (const size_t chunk : {size_t(0), size_t(1)})
         checkSame(block,
                   tervanil::fallbackBlock(readInChunks(record, chunk, readIn), input.sourceName,
-                                          options.fallback),
+                                          options.fallback, games.count()),
                   "the block is the one the record read at once or byte by byte gives");
     return 0;
 }

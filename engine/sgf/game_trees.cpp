@@ -1,15 +1,10 @@
 #include "sgf/game_trees.h"
 
+#include "text/ascii.h"
+
 #include <cstring>
 
 namespace tervanil {
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-} // namespace
 
 GameTrees::GameTrees(CodePage codePage, bool readLaterCards)
     : m_codePage(codePage), m_readLaterCards(readLaterCards) {}
@@ -87,7 +82,7 @@ void GameTrees::feed(std::string_view bytes) {
                 gameBegins();
                 gameFrom = i;
                 m_state = State::InTree;
-            } else if (c != '(' && !isBlank(c)) {
+            } else if (c != '(' && !isWhiteSpace(c)) {
                 m_state = State::Between;
             }
             break;
