@@ -201,9 +201,12 @@ TEST(RunConversion, ObserverHearsOfEachPageInTheRunsOrder) {
     folder.write("b.sgf", "no record here");
     folder.write("c.sgf", "(;CA[ Shift_JIS ]GM[1];B[aa])");
     folder.write("d.sgf", std::string("(;GM[1];B[aa]\0(;", 16));
+    // A root node that never ends leaves the record as it is, still read in
+    // the code page it names.
+    folder.write("e.sgf", "(;CA[SJIS]C[root only]");
     ReportRecorder recorder;
     RunConversion(folder.root(), ScanSources(folder.root()), {}, &recorder);
-    ASSERT_EQ(recorder.reports.size(), 4u);
+    ASSERT_EQ(recorder.reports.size(), 5u);
     struct Expected {
         std::string source, page;
         bool embeddedAsLoaded, cutAtNul;
@@ -212,12 +215,13 @@ TEST(RunConversion, ObserverHearsOfEachPageInTheRunsOrder) {
         CodePage readIn;
     };
     const Expected expected[] = {
+        {"e.sgf", "e.htm", true, false, "SJIS", true, CodePage::ShiftJis},
         {"d.sgf", "d.htm", false, true, "", false, CodePage::SingleByte},
         {"c.sgf", "c.htm", false, false, "Shift_JIS", true, CodePage::ShiftJis},
         {"b.sgf", "b.htm", true, false, "", false, CodePage::SingleByte},
         {"a.sgf", "a.htm", false, false, "", false, CodePage::SingleByte},
     };
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < std::size(expected); ++i) {
         const PageReport& got = recorder.reports[i];
         const Expected& want = expected[i];
         SCOPED_TRACE(want.source);

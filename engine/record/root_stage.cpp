@@ -139,7 +139,6 @@ void RootCollector::feed(std::string_view bytes) {
 void RootCollector::splitIn(const RootSplitter& split, CodePage codePage) {
     m_split = true;
     m_facts.reworked = true;
-    m_facts.readIn = codePage;
     settle();
 
     // Typed texts are escaped for the code page the record is read in, so that
@@ -168,6 +167,10 @@ void RootCollector::splitIn(const RootSplitter& split, CodePage codePage) {
 void RootCollector::settle() {
     if (m_loadingSplit.charset())
         m_facts.namedCharset = *m_loadingSplit.charset();
+    // A record that names its code page is read in it even when its root node
+    // never ends (in either code page) and so is left as it is: its card and
+    // charset are still read by the characters it names.
+    m_facts.readIn = namedCodePage(m_loadingSplit).value_or(m_options.codePage);
     if (m_listener)
         m_listener(m_facts);
 }

@@ -20,8 +20,13 @@ namespace tervanil::kernels::scalar {
 inline size_t firstOf(const std::array<bool, 256>& wanted, std::string_view text, size_t from) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
-    while (from + 4 <= size && !(wanted[bytes[from]] | wanted[bytes[from + 1]] |
-                                 wanted[bytes[from + 2]] | wanted[bytes[from + 3]]))
+    // Summed, not joined by ||, so that the four lookups make one decision.
+    const auto noneOfFour = [&](size_t at) {
+        const int found = wanted[bytes[at]] + wanted[bytes[at + 1]] + wanted[bytes[at + 2]] +
+                          wanted[bytes[at + 3]];
+        return found == 0;
+    };
+    while (from + 4 <= size && noneOfFour(from))
         from += 4;
     while (from < size && !wanted[bytes[from]])
         ++from;
