@@ -27,7 +27,9 @@ function option(name, fallback) {
     return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
 
-const cli = option('cli', process.env.TERVANIL_CLI_PATH || path.join(root, 'build', 'dev', 'cli', 'tervanil-cli'));
+// Resolved here: the CLI runs in the record's folder.
+const cli = path.resolve(
+    option('cli', process.env.TERVANIL_CLI_PATH || path.join(root, 'build', 'dev', 'cli', 'tervanil-cli')));
 const runs = Number(option('runs', 5));
 const moves = Number(option('moves', 1000));
 const slowdown = Number(option('cpu-slowdown', 1));
