@@ -155,6 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "(;PB[\x94]];B[aa])(;PB[\x94]])",
                   CodePage::ShiftJis,
                   2,
+                  {"\x94]"}},
+        // 0x94 0x28 and 0x94 0x29: "(" and ")" as trail bytes, outside values.
+        TreesCase{"a Shift-JIS trail byte is no parenthesis",
+                  "(;PB[a]\x94(;B[aa]\x94))(\x94(;PB[x])(;PB[\\\x94]])",
+                  CodePage::ShiftJis,
+                  2,
                   {"\x94]"}}));
 
 TEST(Problem, ShowsTheStartNotTheSolution) {

@@ -2,12 +2,11 @@
 
 #include "text/ascii.h"
 
-#include <cstring>
-
 namespace tervanil {
 
 GameTrees::GameTrees(CodePage codePage, bool readLaterCards)
-    : m_codePage(codePage), m_readLaterCards(readLaterCards) {}
+    : m_codePage(codePage), m_readLaterCards(readLaterCards), m_betweenStops("(", codePage),
+      m_treeStops("[()", codePage), m_valueStops("]\\", codePage) {}
 
 void GameTrees::gameBegins() {
     ++m_count;
@@ -27,49 +26,46 @@ void GameTrees::gameEnds(std::string_view tail) {
     m_reader.reset();
 }
 
+const ByteSet* GameTrees::stopsOf(State state) const {
+    switch (state) {
+    case State::Between:
+        return &m_betweenStops;
+    case State::InTree:
+        return &m_treeStops;
+    case State::InValue:
+        return &m_valueStops;
+    default:
+        return nullptr; // read byte by byte
+    }
+}
+
 void GameTrees::feed(std::string_view bytes) {
-    const char* data = bytes.data();
     const std::size_t size = bytes.size();
     std::size_t gameFrom = 0; // where the bytes of the game in work begin in this chunk
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (m_trailPending) {
-            m_trailPending = false;
-            continue;
+    std::size_t i = 0;
+    if (m_trailPending && size > 0) {
+        m_trailPending = false;
+        i = 1;
+    }
+    while (i < size) {
+        // Most of a record is values and moves: passed over to the next byte
+        // that can change the state, double-byte characters whole.
+        if (const ByteSet* stops = stopsOf(m_state)) {
+            i = stops->find(bytes, i);
+            if (i == size)
+                break;
         }
-        switch (m_state) {
-        case State::InValue:
-            if (m_codePage == CodePage::SingleByte) {
-                // Most of a record is values: passed over to their "]" or "\".
-                const void* stop = std::memchr(data + i, ']', size - i);
-                const std::size_t end = stop ? static_cast<const char*>(stop) - data : size;
-                const void* escape = std::memchr(data + i, '\\', end - i);
-                i = escape ? static_cast<const char*>(escape) - data : end;
-                if (i == size)
-                    continue;
-                if (data[i] == '\\')
-                    m_state = State::Escaped;
-                else
-                    m_state = State::InTree;
-            } else if (c == '\\') {
-                m_state = State::Escaped;
-            } else if (c == ']') {
-                m_state = State::InTree;
-            } else {
-                m_trailPending = isLeadByte(m_codePage, static_cast<unsigned char>(c));
-            }
-            continue;
-        case State::Escaped:
-            m_state = State::InValue;
-            m_trailPending = isLeadByte(m_codePage, static_cast<unsigned char>(c));
-            continue;
-        default:
-            break;
-        }
+        const char c = bytes[i++];
         if (isLeadByte(m_codePage, static_cast<unsigned char>(c))) {
-            m_trailPending = true;
-            if (m_state == State::Opening)
+            // Its trail byte is no bracket, in a value or outside.
+            if (m_state == State::Escaped)
+                m_state = State::InValue;
+            else if (m_state == State::Opening)
                 m_state = State::Between;
+            if (i < size)
+                ++i;
+            else
+                m_trailPending = true;
             continue;
         }
         switch (m_state) {
@@ -80,7 +76,7 @@ void GameTrees::feed(std::string_view bytes) {
         case State::Opening:
             if (c == ';') {
                 gameBegins();
-                gameFrom = i;
+                gameFrom = i - 1;
                 m_state = State::InTree;
             } else if (c != '(' && !isWhiteSpace(c)) {
                 m_state = State::Between;
@@ -92,17 +88,21 @@ void GameTrees::feed(std::string_view bytes) {
             } else if (c == '(') {
                 ++m_depth;
             } else if (c == ')' && --m_depth == 0) {
-                gameEnds(std::string_view(data + gameFrom, i + 1 - gameFrom));
+                gameEnds(bytes.substr(gameFrom, i - gameFrom));
                 m_state = State::Between;
             }
             break;
-        default:
+        case State::InValue:
+            m_state = c == '\\' ? State::Escaped : State::InTree;
+            break;
+        case State::Escaped:
+            m_state = State::InValue;
             break;
         }
     }
     if (m_reader &&
         (m_state == State::InTree || m_state == State::InValue || m_state == State::Escaped))
-        m_reader->feed(std::string_view(data + gameFrom, size - gameFrom));
+        m_reader->feed(bytes.substr(gameFrom));
 }
 
 void GameTrees::finish() {
