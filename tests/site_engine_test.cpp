@@ -1,10 +1,12 @@
 // The engine's parts of a site: the file written only where its bytes change,
 // the count of a collection's games and their cards, a problem's starting
-// position, the page block of a site and of a collection, and the index.
+// position, the page block of a site and of a collection, the index, and the
+// site's list with its memos of the pages.
 
 #include "files/changed_file.h"
 #include "page/diagram.h"
 #include "sgf/game_trees.h"
+#include "site/site_list.h"
 #include "tervanil/run_index.h"
 
 #include "game_reading.h"
@@ -246,6 +248,134 @@ TEST(SiteIndex, HasARowForEachGameLinkingToIt) {
               std::string::npos);
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(gameAddress(2), "#g2");
+}
+
+PageMemo sampleMemo() {
+    PageMemo memo;
+    memo.neighbours = std::string("a.htm\0b/c.htm", 13);
+    memo.record = {1, 2, 3, 400, 500};
+    memo.page = {1, 6, 7, 800, 900};
+    memo.copy = {1, 10, 3, 800, 900};
+    memo.report.sourceName = "b/odd:5;name\x81.sgf";
+    memo.report.pageName = "b/odd:5;name\x81.htm";
+    memo.report.namedCharset = "SJIS";
+    memo.report.readInNamedCodePage = true;
+    memo.report.readIn = CodePage::ShiftJis;
+    memo.report.foundCharset = "";
+    memo.report.card = GameCard{};
+    memo.report.card->black = "\x93\x87:]";
+    memo.report.card->moves = 211;
+    memo.report.games = 2;
+    memo.report.laterCards.push_back(GameCard{});
+    memo.report.laterCards.back().gameName = "second";
+    return memo;
+}
+
+void expectSameReport(const PageReport& got, const PageReport& want) {
+    EXPECT_EQ(got.sourceName, want.sourceName);
+    EXPECT_EQ(got.pageName, want.pageName);
+    EXPECT_EQ(got.embeddedAsLoaded, want.embeddedAsLoaded);
+    EXPECT_EQ(got.cutAtNul, want.cutAtNul);
+    EXPECT_EQ(got.namedCharset, want.namedCharset);
+    EXPECT_EQ(got.readInNamedCodePage, want.readInNamedCodePage);
+    EXPECT_EQ(got.readIn, want.readIn);
+    EXPECT_EQ(got.foundCharset, want.foundCharset);
+    ASSERT_EQ(got.card.has_value(), want.card.has_value());
+    EXPECT_EQ(got.card->black, want.card->black);
+    EXPECT_EQ(got.card->moves, want.card->moves);
+    EXPECT_EQ(got.games, want.games);
+    ASSERT_EQ(got.laterCards.size(), want.laterCards.size());
+    EXPECT_EQ(got.laterCards[0].gameName, want.laterCards[0].gameName);
+}
+
+TEST(SiteList, ReadsBackWhatItWrote) {
+    TempFolder folder;
+    SiteList list;
+    list.files = {"index.htm", "b/c.htm", "b/c.sgf"};
+    list.started = 1234567890123456789;
+    list.pagesKey = std::string("program 1\0options", 17);
+    list.memos["b/c.sgf"] = sampleMemo();
+    list.memos["a.sgf"] = PageMemo{};
+    const std::string bytes = encodedSiteList(list);
+    folder.write("list", bytes);
+    const SiteList read = readSiteList(folder.path("list"));
+    EXPECT_EQ(read.files, list.files);
+    EXPECT_EQ(read.started, list.started);
+    EXPECT_EQ(read.pagesKey, list.pagesKey);
+    ASSERT_EQ(read.memos.size(), 2u);
+    const PageMemo& memo = read.memos.at("b/c.sgf");
+    EXPECT_EQ(memo.neighbours, sampleMemo().neighbours);
+    EXPECT_EQ(memo.record, sampleMemo().record);
+    EXPECT_EQ(memo.page, sampleMemo().page);
+    EXPECT_EQ(memo.copy, sampleMemo().copy);
+    expectSameReport(memo.report, sampleMemo().report);
+    EXPECT_FALSE(read.memos.at("a.sgf").report.card.has_value());
+    // The same list, the same bytes, whatever order the memos were made in.
+    SiteList reordered = list;
+    reordered.memos.clear();
+    reordered.memos["a.sgf"] = PageMemo{};
+    reordered.memos["b/c.sgf"] = sampleMemo();
+    EXPECT_EQ(encodedSiteList(reordered), bytes);
+}
+
+TEST(SiteList, KeepsWhatItCanOfABrokenOrForeignList) {
+    TempFolder folder;
+    SiteList list;
+    list.files = {"a.htm", "../outside", "/etc/passwd", "b/./c.htm", "b/c.htm"};
+    list.memos["a.sgf"] = sampleMemo();
+    list.memos["b.sgf"] = sampleMemo();
+    const std::string bytes = encodedSiteList(list);
+    // Paths that would reach outside the site are left out.
+    folder.write("list", bytes);
+    EXPECT_EQ(readSiteList(folder.path("list")).files,
+              (std::vector<std::string>{"a.htm", "b/c.htm"}));
+    // A list cut short keeps its paths and the memos before the cut.
+    folder.write("cut", bytes.substr(0, bytes.size() - 10));
+    const SiteList cut = readSiteList(folder.path("cut"));
+    EXPECT_EQ(cut.files.size(), 2u);
+    EXPECT_EQ(cut.memos.size(), 1u);
+    EXPECT_EQ(cut.memos.count("a.sgf"), 1u);
+    // A list of the first version gives its paths; anything else, nothing.
+    folder.write("first", std::string("tervanil-site 1\na.htm\0b.htm\0", 30));
+    EXPECT_EQ(readSiteList(folder.path("first")).files,
+              (std::vector<std::string>{"a.htm", "b.htm"}));
+    folder.write("foreign", "a.htm\nb.htm\n");
+    EXPECT_TRUE(readSiteList(folder.path("foreign")).files.empty());
+    EXPECT_TRUE(readSiteList(folder.path("missing")).files.empty());
+}
+
+TEST(SiteList, AMemoHoldsOnlyForWhatItWasMadeFrom) {
+    const PageMemo memo = sampleMemo();
+    const std::int64_t started = 1000; // the record's times, 400 and 500, are older
+    const auto holds = [&](std::string_view neighbours, std::optional<FileStamp> record,
+                           std::optional<FileStamp> page, std::optional<FileStamp> copy,
+                           std::int64_t runStarted = 1000) {
+        return memoHolds(memo, runStarted, neighbours, record, page, copy);
+    };
+    EXPECT_TRUE(holds(memo.neighbours, memo.record, memo.page, memo.copy));
+    FileStamp changed = memo.record;
+    changed.changed = 501; // rewritten, its time put back
+    EXPECT_FALSE(holds(memo.neighbours, changed, memo.page, memo.copy));
+    EXPECT_FALSE(holds("a.htm", memo.record, memo.page, memo.copy));
+    EXPECT_FALSE(holds(memo.neighbours, std::nullopt, memo.page, memo.copy));
+    EXPECT_FALSE(holds(memo.neighbours, memo.record, memo.copy, memo.copy));
+    EXPECT_FALSE(holds(memo.neighbours, memo.record, memo.page, std::nullopt));
+    // Changed within the tick in which the memo's run began: not trusted.
+    EXPECT_FALSE(holds(memo.neighbours, memo.record, memo.page, memo.copy, started - 500));
+}
+
+TEST(SiteList, StampsRegularFilesOnly) {
+    TempFolder folder;
+    folder.write("file", "12345");
+    ASSERT_EQ(::symlink("file", folder.path("link").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.path("folder").c_str(), 0755), 0);
+    const std::optional<FileStamp> file = stampOf(folder.path("file"), false);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->size, 5u);
+    EXPECT_EQ(stampOf(folder.path("link"), true), file);
+    EXPECT_FALSE(stampOf(folder.path("link"), false).has_value());
+    EXPECT_FALSE(stampOf(folder.path("folder"), true).has_value());
+    EXPECT_FALSE(stampOf(folder.path("missing"), true).has_value());
 }
 
 } // namespace

@@ -167,6 +167,9 @@ TEST_F(SiteTree, EveryLinkLeadsToAFileOfTheSite) {
 }
 
 TEST_F(SiteTree, SecondRunWritesNothing) {
+    // Records written within the clock's tick in which a run begins are read
+    // again by the next run, whose list then differs: here they are older.
+    ::usleep(20000);
     ASSERT_EQ(site().exitCode, 0);
     const auto before = identities(tree.root() / "out");
     ::usleep(20000); // a file written again would show a later time
@@ -175,6 +178,37 @@ TEST_F(SiteTree, SecondRunWritesNothing) {
     EXPECT_EQ(identities(tree.root() / "out"), before);
     EXPECT_NE(again.out.find("top.sgf -> "), std::string::npos);
     EXPECT_NE(again.out.find("top.htm (unchanged)"), std::string::npos);
+}
+
+// A run remembers what each page was made from, and a later run leaves a page
+// alone only where nothing of that changed; whatever did, the page follows.
+TEST_F(SiteTree, PagesFollowWhatChangedSinceTheRunBefore) {
+    ::usleep(20000); // the records are older than the run: its memos hold
+    ASSERT_EQ(site().exitCode, 0);
+    const std::string page = tree.read("out/2024/a.htm");
+    ASSERT_EQ(site().exitCode, 0);
+
+    // The same size, and the time it had put back.
+    struct stat status {};
+    ASSERT_EQ(::stat(tree.path("src/top.sgf").c_str(), &status), 0);
+    const std::string rewritten = "(;GM[1]SZ[9]PB[Blask]PW[White];B[aa];W[bb])";
+    ASSERT_EQ(rewritten.size(), game.size());
+    tree.write("src/top.sgf", rewritten);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("src/top.sgf").c_str(), times, 0), 0);
+    // A page edited and a copy removed in the site.
+    tree.write("out/2024/a.htm", "edited");
+    ASSERT_TRUE(fs::remove(tree.path("out/lessons/set.sgf")));
+    ASSERT_EQ(site().exitCode, 0);
+    EXPECT_NE(tree.read("out/top.htm").find("Blask"), std::string::npos);
+    EXPECT_EQ(tree.read("out/top.sgf"), rewritten);
+    EXPECT_EQ(tree.read("out/2024/a.htm"), page);
+    EXPECT_EQ(tree.read("out/lessons/set.sgf"), tree.read("src/lessons/set.sgf"));
+
+    // Other options make every page again.
+    ASSERT_EQ(site({"--bgcolor", "123abc"}).exitCode, 0);
+    for (const char* made : {"out/top.htm", "out/2024/a.htm", "out/lessons/set.htm"})
+        EXPECT_NE(tree.read(made).find("123abc"), std::string::npos) << made;
 }
 
 TEST_F(SiteTree, RemovesWhatAGoneRecordLeftAndNothingElse) {

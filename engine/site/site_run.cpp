@@ -6,8 +6,10 @@
 #include "page/viewer_script.h"
 #include "run/conversion_run.h"
 #include "site/index_script.h"
+#include "site/site_list.h"
 #include "tervanil/run_index.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -22,7 +24,6 @@
 namespace tervanil {
 namespace {
 
-constexpr std::string_view listHeader = "tervanil-site 1\n";
 constexpr size_t copyChunk = 256 * 1024;
 
 // "../" for each folder between a page in `folder` and the site's top.
@@ -41,47 +42,36 @@ std::string pagePath(const SiteRecord& record) {
     return pageName(path);
 }
 
-// A path from the list that names a file below the top, and nothing above or
-// beside it: an edited list cannot make a run remove anything else.
-bool isPlainPath(std::string_view path) {
-    if (path.empty() || path.front() == '/')
-        return false;
-    for (size_t start = 0;;) {
-        const size_t slash = path.find('/', start);
-        const std::string_view name = path.substr(start, slash - start);
-        if (name.empty() || name == "." || name == "..")
-            return false;
-        if (slash == std::string_view::npos)
-            return true;
-        start = slash + 1;
-    }
+// What shapes every page besides its record and neighbours: the program
+// that makes them (a rebuilt or upgraded one makes them again) and every
+// option. A new option must join this key, or a changed value of it would
+// leave the pages of the run before.
+std::string pagesKeyOf(const ConversionOptions& options) {
+    std::string key = "program ";
+    if (const std::optional<FileStamp> program = stampOf("/proc/self/exe", true))
+        key += std::to_string(program->size) + " " + std::to_string(program->modified);
+    const auto add = [&key](std::string_view value) {
+        key += '\0';
+        key += value;
+    };
+    for (const int value :
+         {static_cast<int>(options.applet), static_cast<int>(options.fallback),
+          static_cast<int>(options.clickable), static_cast<int>(options.freeclick),
+          static_cast<int>(options.nextWhite), static_cast<int>(options.askstyle),
+          static_cast<int>(options.advancemoves), static_cast<int>(options.number),
+          static_cast<int>(options.codePage)})
+        add(std::to_string(value));
+    for (const std::string* text :
+         {&options.width, &options.height, &options.codebase, &options.appletClass,
+          &options.backgroundColour, &options.startupNumber, &options.startupMoves,
+          &options.startupMessage, &options.typedTextCharset})
+        add(*text);
+    return key;
 }
 
-// The files that an earlier run wrote, from the list in the output folder;
-// none where it is missing or not the site's.
-std::vector<std::string> readSiteList(const std::string& listPath) {
-    std::vector<std::string> paths;
-    RegularFileReader list(listPath);
-    if (!list.isOpen())
-        return paths;
-    std::string text;
-    std::string chunk(64 * 1024, '\0');
-    for (;;) {
-        const std::optional<size_t> got = list.read(chunk.data(), chunk.size());
-        if (!got || *got == 0)
-            break;
-        text.append(chunk, 0, *got);
-    }
-    if (!text.starts_with(listHeader))
-        return paths;
-    std::string_view rest = std::string_view(text).substr(listHeader.size());
-    for (size_t end; (end = rest.find('\0')) != std::string_view::npos;) {
-        const std::string_view path = rest.substr(0, end);
-        if (isPlainPath(path))
-            paths.emplace_back(path);
-        rest.remove_prefix(end + 1);
-    }
-    return paths;
+// The links of a page that name other pages: what its neighbours change.
+std::string neighboursOf(const SiteLinks& links) {
+    return links.previous + '\0' + links.next;
 }
 
 // Passes a page's bytes to a file that is only written where they change.
@@ -111,21 +101,38 @@ class SiteRun {
     SiteRun& operator=(const SiteRun&) = delete;
 
     void run() {
+        // Before any record is read: a record changed after it may still
+        // show this time, and its memo is not trusted (site_list.h).
+        const std::int64_t started = coarseNow();
         makeOutputFolder();
         lock();
         planFiles();
-        const std::vector<std::string> earlier = readSiteList(inOutput(siteListName));
+        SiteList earlier = readSiteList(inOutput(siteListName));
         // Until the run has ended, the list names what it may write as well
         // as what earlier runs wrote, so that a run cut short leaves nothing
-        // the next one would not know to remove.
-        writeSiteList(withStale(m_planned, earlier));
+        // the next one would not know to remove. The earlier memos stay true
+        // meanwhile: a page or copy this run writes no longer has its stamp.
+        const std::vector<std::string> earlierFiles = std::move(earlier.files);
+        earlier.files = withStale(m_planned, earlierFiles);
+        writeSiteList(earlier);
+        if (earlier.pagesKey == m_pagesKey)
+            m_earlier = std::move(earlier.memos);
+        m_earlierStarted = earlier.started;
         makeFolders();
         if (m_options.fallback == Fallback::Viewer)
             writeWhole(viewerScriptName, viewerScript());
         writeWhole(siteIndexScriptName, siteIndexScript());
         writePages();
         writeWhole(indexPageName, siteIndexPage(m_index));
-        writeSiteList(removeStale(earlier));
+        SiteList done;
+        done.files = removeStale(earlierFiles);
+        // The memos that held keep their trust under the earlier start; a
+        // page made anew needs this run's.
+        const bool madeAny = std::find(m_made.begin(), m_made.end(), true) != m_made.end();
+        done.started = madeAny ? started : m_earlierStarted;
+        done.pagesKey = m_pagesKey;
+        done.memos = madeMemos();
+        writeSiteList(done);
     }
 
   private:
@@ -218,14 +225,7 @@ class SiteRun {
             changed->commit();
     }
 
-    void writeSiteList(const std::vector<std::string>& paths) {
-        std::string list(listHeader);
-        for (const std::string& path : paths) {
-            list += path;
-            list += '\0';
-        }
-        writeWhole(siteListName, list);
-    }
+    void writeSiteList(const SiteList& list) { writeWhole(siteListName, encodedSiteList(list)); }
 
     SiteLinks linksOf(size_t index) const {
         const SiteRecord& record = m_records[index];
@@ -257,14 +257,37 @@ class SiteRun {
         return copy.finish();
     }
 
+    // The memo of the page at `index` from the run before, where it stands
+    // for the page as it would be made now.
+    const PageMemo* heldMemo(size_t index, const std::string& page) const {
+        const SiteRecord& record = m_records[index];
+        const auto memo = m_earlier.find(record.path());
+        if (memo == m_earlier.end() ||
+            !memoHolds(memo->second, m_earlierStarted, neighboursOf(linksOf(index)),
+                       m_recordStamps[index], stampOf(inOutput(page), false),
+                       stampOf(inOutput(record.path()), false)))
+            return nullptr;
+        return &memo->second;
+    }
+
     PreparedPage preparePage(size_t index) {
         const SiteRecord& record = m_records[index];
+        const std::string page = pagePath(record);
+        // Taken before the record is read: a change while it is read shows
+        // in the next run's stamp.
+        m_recordStamps[index] = stampOf(sourcePath(record), true);
+        const PageMemo* memo = heldMemo(index, page);
+        m_made[index] = memo == nullptr;
+        if (memo) {
+            PreparedPage prepared;
+            prepared.report = memo->report;
+            return prepared;
+        }
         try {
             PreparedPage prepared;
             RegularFileReader source = openSource(sourcePath(record), record.path());
             FallbackAddOns addOns(sourcePath(record), record.name, m_options.fallback, true,
                                   m_options.askstyle, linksOf(index));
-            const std::string page = pagePath(record);
             ChangedFileWriter file(inOutput(page), inOutput(page));
             ChangedFileSink out(file);
             prepared.report = streamPage(source, record.name, m_tag, m_options, &addOns, out);
@@ -282,8 +305,28 @@ class SiteRun {
         }
     }
 
+    // The memos of this run's pages, for the next: each page and copy as it
+    // now lies in the site, the record as it was before it was read.
+    std::unordered_map<std::string, PageMemo> madeMemos() {
+        std::unordered_map<std::string, PageMemo> memos;
+        memos.reserve(m_records.size());
+        for (size_t index = 0; index < m_records.size(); ++index) {
+            const SiteRecord& record = m_records[index];
+            const std::optional<FileStamp> page = stampOf(inOutput(pagePath(record)), false);
+            const std::optional<FileStamp> copy = stampOf(inOutput(record.path()), false);
+            if (!m_recordStamps[index] || !page || !copy)
+                continue;
+            PageMemo memo{neighboursOf(linksOf(index)), *m_recordStamps[index], *page, *copy,
+                          std::move(m_index[index])};
+            memos.emplace(record.path(), std::move(memo));
+        }
+        return memos;
+    }
+
     void writePages() {
         m_index.reserve(m_records.size());
+        m_recordStamps.assign(m_records.size(), std::nullopt);
+        m_made.assign(m_records.size(), false);
         size_t done = 0;
         prepareInOrder(
             m_records.size(), [this](size_t index) { return preparePage(index); },
@@ -329,6 +372,13 @@ class SiteRun {
     int m_lock = -1;
     std::vector<std::string> m_planned;
     std::vector<PageReport> m_index;
+    std::string m_pagesKey = pagesKeyOf(m_options);
+    // The memos of the run before, where its pages were made as this run's are.
+    std::unordered_map<std::string, PageMemo> m_earlier;
+    std::int64_t m_earlierStarted = 0;
+    // By the record's index; each written by the thread that prepares its page.
+    std::vector<std::optional<FileStamp>> m_recordStamps;
+    std::vector<char> m_made; // made anew, not held by its memo
 };
 
 } // namespace
