@@ -312,8 +312,12 @@ class SiteRun {
         memos.reserve(m_records.size());
         for (size_t index = 0; index < m_records.size(); ++index) {
             const SiteRecord& record = m_records[index];
-            const std::optional<FileStamp> page = stampOf(inOutput(pagePath(record)), false);
-            const std::optional<FileStamp> copy = stampOf(inOutput(record.path()), false);
+            // A held page's files are as its memo found them a moment ago.
+            const PageMemo* held = m_made[index] ? nullptr : &m_earlier.at(record.path());
+            const std::optional<FileStamp> page =
+                held ? held->page : stampOf(inOutput(pagePath(record)), false);
+            const std::optional<FileStamp> copy =
+                held ? held->copy : stampOf(inOutput(record.path()), false);
             if (!m_recordStamps[index] || !page || !copy)
                 continue;
             PageMemo memo{neighboursOf(linksOf(index)), *m_recordStamps[index], *page, *copy,
