@@ -250,9 +250,11 @@ TEST(SiteIndex, HasARowForEachGameLinkingToIt) {
     EXPECT_EQ(gameAddress(2), "#g2");
 }
 
+using namespace std::string_literals;
+
 PageMemo sampleMemo() {
     PageMemo memo;
-    memo.neighbours = std::string("a.htm\0b/c.htm", 13);
+    memo.neighbours = "a.htm\0b/c.htm"s;
     memo.record = {1, 2, 3, 400, 500};
     memo.page = {1, 6, 7, 800, 900};
     memo.copy = {1, 10, 3, 800, 900};
@@ -293,7 +295,7 @@ TEST(SiteList, ReadsBackWhatItWrote) {
     SiteList list;
     list.files = {"index.htm", "b/c.htm", "b/c.sgf"};
     list.started = 1234567890123456789;
-    list.pagesKey = std::string("program 1\0options", 17);
+    list.pagesKey = "program 1\0options"s;
     list.memos["b/c.sgf"] = sampleMemo();
     list.memos["a.sgf"] = PageMemo{};
     const std::string bytes = encodedSiteList(list);
@@ -336,7 +338,7 @@ TEST(SiteList, KeepsWhatItCanOfABrokenOrForeignList) {
     EXPECT_EQ(cut.memos.size(), 1u);
     EXPECT_EQ(cut.memos.count("a.sgf"), 1u);
     // A list of the first version gives its paths; anything else, nothing.
-    folder.write("first", std::string("tervanil-site 1\na.htm\0b.htm\0", 30));
+    folder.write("first", "tervanil-site 1\na.htm\0b.htm\0"s);
     EXPECT_EQ(readSiteList(folder.path("first")).files,
               (std::vector<std::string>{"a.htm", "b.htm"}));
     folder.write("foreign", "a.htm\nb.htm\n");
