@@ -110,7 +110,6 @@ class GameReader {
     // Inside a value.
     bool m_inValue = false, m_valueOverflow = false;
     char m_breakPending = 0; // the CR or LF of a line break whose partner may follow
-    bool m_softBreak = false;
     Slot m_slot = Slot::Skip;
     std::string m_value;
     // Kept texts.
