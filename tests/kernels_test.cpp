@@ -4,6 +4,7 @@
 // block, and long random texts of the bytes the stages react to.
 
 #include "stream/scalar_kernel.h"
+#include "test_rounds.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ std::vector<std::string> randomTexts() {
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<size_t> length(1, 300);
     std::vector<std::string> texts;
-    for (int n = 0; n < 1500; ++n) {
+    for (int n = 0; n < testing_support::generatedRounds(1500); ++n) {
         std::string text;
         for (size_t count = length(random); text.size() < count;)
             text += pieces[pick(random)];

@@ -15,6 +15,7 @@
 #include "sgf_reference.h"
 #include "streamed_page.h"
 #include "tervanil/charsets.h"
+#include "test_rounds.h"
 #include "text/charset_names.h"
 #include "text/code_page.h"
 #include "text/typed_text.h"
@@ -366,7 +367,7 @@ TEST(EngineAgainstPlainReference, GeneratedTexts) {
     std::mt19937 random(20261213);
     const std::vector<ConversionOptions> options = optionSets();
     Tally tally;
-    for (int round = 0; round < 40000; ++round) {
+    for (int round = 0; round < testing_support::generatedRounds(40000); ++round) {
         const std::string text = testing_support::generatedText(random);
         ++tally.inputs;
         expectAgreement("g.sgf", text, options[round % options.size()], tally);

@@ -8,6 +8,7 @@
 #include "generated_text.h"
 #include "reference/plain_conversion.h"
 #include "streamed_page.h"
+#include "test_rounds.h"
 
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,7 @@ TEST(StreamedPage, GoldenRecordMatchesTheReference) {
 TEST(StreamedPage, GeneratedTextsMatchTheReference) {
     std::mt19937 random(20240517);
     const std::vector<ConversionOptions> options = optionSets();
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < testing_support::generatedRounds(20000); ++round) {
         const std::string text = testing_support::generatedText(random);
         SCOPED_TRACE(testing::PrintToString(text));
         expectSamePage("g.sgf", text, options[round % options.size()], round % 20 == 0);
