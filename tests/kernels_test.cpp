@@ -54,8 +54,9 @@ std::vector<std::string> edgeTexts() {
 // that look like them among them.
 std::vector<std::string> randomTexts() {
     static const std::string_view pieces[] = {
-        ";B[aa]", ";W[bb]", "[",      "]",    "\\",     "\r\n",  "\n",    "\r",   ";", "C[",
-        "ab",     "\x81",   "\x83\\", "\xE0", "\x95\r", "\x81]", "\xFC[", "&<\"", ">", "\xA0"};
+        ";B[aa]", ";W[bb]", "[",  "]",    "\\",     "\r\n", "\n",     "\r",
+        ";",      "C[",     "ab", "\x81", "\x83\\", "\xE0", "\x95\r", "\x81]",
+        "\xFC[",  "&<\"",   ">",  "\xA0", "(;",     ")",    "\x81(",  "\x95)"};
     std::mt19937 random(17);
     std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<size_t> length(1, 300);
@@ -175,6 +176,53 @@ TEST(Kernels, ReadSgfAlike) {
                               readWith(byScalar, text, from, inValue, shiftJis))
                         << "from " << from << (inValue ? " in a value" : "")
                         << (shiftJis ? " in Shift-JIS" : "") << " in " << shown(text);
+    }
+}
+
+struct ParenthesesReading {
+    std::vector<size_t> found;
+    size_t stop = 0;
+    bool inValue = false;
+    bool operator==(const ParenthesesReading&) const = default;
+};
+
+void PrintTo(const ParenthesesReading& reading, std::ostream* out) {
+    *out << "stop " << reading.stop << (reading.inValue ? " in a value" : " outside")
+         << ", parentheses";
+    for (size_t at : reading.found)
+        *out << ' ' << at;
+}
+
+// Reads on to the end, or stops at the first parenthesis with `stopAtFirst`.
+template <class Read>
+ParenthesesReading parenthesesWith(Read read, const std::string& text, size_t from, bool inValue,
+                                   bool shiftJis, bool stopAtFirst) {
+    ParenthesesReading reading;
+    reading.inValue = inValue;
+    reading.stop = read(text, from, reading.inValue, shiftJis, [&](size_t at) {
+        reading.found.push_back(at);
+        return !stopAtFirst;
+    });
+    return reading;
+}
+
+TEST(Kernels, ReadTreeParenthesesAlike) {
+    const auto bySse2 = [](auto&&... arguments) { return sse2::readTreeParentheses(arguments...); };
+    const auto byScalar = [](auto&&... arguments) {
+        return scalar::readTreeParentheses(arguments...);
+    };
+    for (const auto& [text, edge] : allTexts()) {
+        for (size_t from : startsIn(text, edge))
+            for (bool inValue : {false, true})
+                for (bool shiftJis : {false, true})
+                    for (bool stopAtFirst : {false, true})
+                        ASSERT_EQ(
+                            parenthesesWith(bySse2, text, from, inValue, shiftJis, stopAtFirst),
+                            parenthesesWith(byScalar, text, from, inValue, shiftJis, stopAtFirst))
+                            << "from " << from << (inValue ? " in a value" : "")
+                            << (shiftJis ? " in Shift-JIS" : "")
+                            << (stopAtFirst ? ", stopping at the first" : "") << " in "
+                            << shown(text);
     }
 }
 

@@ -10,7 +10,9 @@
 #include "tervanil/run_index.h"
 
 #include "game_reading.h"
+#include "generated_text.h"
 #include "temp_folder.h"
+#include "test_rounds.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -164,6 +166,47 @@ INSTANTIATE_TEST_SUITE_P(
                   CodePage::ShiftJis,
                   2,
                   {"\x94]"}}));
+
+struct TreesRead {
+    std::size_t games = 0;
+    std::vector<std::string> laterBlacks;
+    bool operator==(const TreesRead&) const = default;
+};
+
+TreesRead readTrees(std::string_view record, CodePage codePage, std::size_t chunk) {
+    GameTrees trees(codePage, true);
+    for (std::size_t at = 0; at < record.size(); at += chunk)
+        trees.feed(record.substr(at, chunk));
+    trees.finish();
+    TreesRead read{trees.count(), {}};
+    for (const GameCard& card : trees.laterCards())
+        read.laterBlacks.push_back(card.black);
+    return read;
+}
+
+// Fed a byte at a time, no block fits and the counter reads byte by byte;
+// fed whole, it reads blocks of 64 with the block kernel. Both count alike.
+TEST(Collection, CountsAlikeByBlocksAndByBytes) {
+    std::mt19937 random(64);
+    for (int round = 0; round < testing_support::generatedRounds(4000); ++round) {
+        std::string record;
+        while (record.size() < 300)
+            record += testing_support::generatedText(random);
+        for (CodePage codePage : {CodePage::SingleByte, CodePage::ShiftJis})
+            ASSERT_EQ(readTrees(record, codePage, record.size()), readTrees(record, codePage, 1))
+                << testing::PrintToString(record);
+    }
+    // A long collection, its trees across the blocks.
+    std::string games;
+    for (int game = 0; game < 40; ++game)
+        games += "(;PB[p" + std::to_string(game) + "]C[a (comment\\] with ) in it];B[aa]" +
+                 "(;W[bb];B[cc])(;W[dd]C[\\)])\r\n)";
+    const TreesRead whole = readTrees(games, CodePage::SingleByte, games.size());
+    EXPECT_EQ(whole.games, 40u);
+    ASSERT_EQ(whole.laterBlacks.size(), 39u);
+    EXPECT_EQ(whole.laterBlacks.back(), "p39");
+    EXPECT_EQ(readTrees(games, CodePage::SingleByte, 1), whole);
+}
 
 TEST(Problem, ShowsTheStartNotTheSolution) {
     // Setup in the root and in a node before the first move; the solution's

@@ -1,12 +1,12 @@
 #include "sgf/game_trees.h"
 
+#include "stream/kernels.h"
 #include "text/ascii.h"
 
 namespace tervanil {
 
 GameTrees::GameTrees(CodePage codePage, bool readLaterCards)
-    : m_codePage(codePage), m_readLaterCards(readLaterCards), m_betweenStops("(", codePage),
-      m_treeStops("[()", codePage), m_valueStops("]\\", codePage) {}
+    : m_codePage(codePage), m_readLaterCards(readLaterCards), m_betweenStops("(", codePage) {}
 
 void GameTrees::gameBegins() {
     ++m_count;
@@ -26,19 +26,6 @@ void GameTrees::gameEnds(std::string_view tail) {
     m_reader.reset();
 }
 
-const ByteSet* GameTrees::stopsOf(State state) const {
-    switch (state) {
-    case State::Between:
-        return &m_betweenStops;
-    case State::InTree:
-        return &m_treeStops;
-    case State::InValue:
-        return &m_valueStops;
-    default:
-        return nullptr; // read byte by byte
-    }
-}
-
 void GameTrees::feed(std::string_view bytes) {
     const std::size_t size = bytes.size();
     std::size_t gameFrom = 0; // where the bytes of the game in work begin in this chunk
@@ -48,10 +35,30 @@ void GameTrees::feed(std::string_view bytes) {
         i = 1;
     }
     while (i < size) {
-        // Most of a record is values and moves: passed over to the next byte
-        // that can change the state, double-byte characters whole.
-        if (const ByteSet* stops = stopsOf(m_state)) {
-            i = stops->find(bytes, i);
+        if (m_state == State::InTree || m_state == State::InValue) {
+            // Inside a tree only the parentheses outside values count: the
+            // block kernel reads to each, and stops before what it leaves to
+            // the byte-by-byte reading below.
+            bool inValue = m_state == State::InValue;
+            bool ended = false;
+            i = kernels::chosen::readTreeParentheses(
+                bytes, i, inValue, m_codePage == CodePage::ShiftJis, [&](std::size_t at) {
+                    if (bytes[at] == '(') {
+                        ++m_depth;
+                        return true;
+                    }
+                    if (--m_depth > 0)
+                        return true;
+                    gameEnds(bytes.substr(gameFrom, at + 1 - gameFrom));
+                    ended = true;
+                    return false;
+                });
+            m_state = ended ? State::Between : (inValue ? State::InValue : State::InTree);
+            if (ended || i == size)
+                continue;
+        } else if (m_state == State::Between) {
+            // Text between trees is passed over to the next "(".
+            i = m_betweenStops.find(bytes, i);
             if (i == size)
                 break;
         }
@@ -93,7 +100,10 @@ void GameTrees::feed(std::string_view bytes) {
             }
             break;
         case State::InValue:
-            m_state = c == '\\' ? State::Escaped : State::InTree;
+            if (c == '\\')
+                m_state = State::Escaped;
+            else if (c == ']')
+                m_state = State::InTree;
             break;
         case State::Escaped:
             m_state = State::InValue;

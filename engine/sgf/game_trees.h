@@ -37,8 +37,6 @@ class GameTrees {
     enum class State : unsigned char { Between, Opening, InTree, InValue, Escaped };
     void gameBegins();
     void gameEnds(std::string_view tail);
-    /// The bytes that can change `state`, or none where each byte is read.
-    const ByteSet* stopsOf(State state) const;
 
     CodePage m_codePage;
     bool m_readLaterCards;
@@ -46,7 +44,7 @@ class GameTrees {
     bool m_trailPending = false;
     std::size_t m_depth = 0;
     std::size_t m_count = 0;
-    ByteSet m_betweenStops, m_treeStops, m_valueStops;
+    ByteSet m_betweenStops;             // what ends the text between trees
     std::optional<GameReader> m_reader; // of the game in work, after the first
     std::vector<GameCard> m_laterCards;
 };

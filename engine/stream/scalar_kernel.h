@@ -167,6 +167,41 @@ size_t readSgf(std::string_view text, size_t from, bool& inValue, bool shiftJis,
     return size;
 }
 
+/// Reads SGF text from `from`, which stands between characters, inside a
+/// value or not as `inValue` says, for the parentheses outside values, which
+/// open and close game trees. Calls `parenthesis(at)` for each and stops right
+/// after one for which it returns false. Otherwise stops before the first byte
+/// it leaves to the byte-by-byte reading: an escape, a bracket that neither
+/// opens nor closes a value, a lead byte that is last in the text. Returns the
+/// position where it stopped, or the size, with `inValue` the state there.
+template <class Parenthesis>
+size_t readTreeParentheses(std::string_view text, size_t from, bool& inValue, bool shiftJis,
+                           Parenthesis&& parenthesis) {
+    const CodePage codePage = shiftJis ? CodePage::ShiftJis : CodePage::SingleByte;
+    const size_t size = text.size();
+    size_t at = from;
+    while (at < size) {
+        const char c = text[at];
+        if (isLeadByte(codePage, static_cast<unsigned char>(c))) {
+            if (at + 1 == size)
+                return at;
+            at += 2;
+        } else if (c == (inValue ? ']' : '[')) {
+            inValue = !inValue;
+            ++at;
+        } else if (c == '[' || c == ']' || (inValue && c == '\\')) {
+            return at;
+        } else if (!inValue && (c == '(' || c == ')')) {
+            ++at;
+            if (!parenthesis(at - 1))
+                return at;
+        } else {
+            ++at;
+        }
+    }
+    return size;
+}
+
 /// How many six-byte moves stand one after another from `bytes` on, up to as
 /// many as a block holds; a block's bytes must be readable there.
 inline int sixByteMovesInARow(const char* bytes) {

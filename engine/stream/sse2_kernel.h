@@ -337,6 +337,30 @@ size_t readSgf(std::string_view text, size_t from, bool& inValue, bool shiftJis,
     return scalar::readSgf(text, at, inValue, shiftJis, lineFeed);
 }
 
+/// As `scalar::readTreeParentheses`.
+template <class Parenthesis>
+size_t readTreeParentheses(std::string_view text, size_t from, bool& inValue, bool shiftJis,
+                           Parenthesis&& parenthesis) {
+    const char* data = text.data();
+    size_t at = from;
+    while (at + ByteBlock::size <= text.size()) {
+        const SgfBlock block(data + at, inValue, shiftJis);
+        for (std::uint64_t found = block.outside('(') | block.outside(')'); found != 0;
+             found &= found - 1) {
+            const auto place = static_cast<size_t>(std::countr_zero(found));
+            if (!parenthesis(at + place)) {
+                inValue = false;
+                return at + place + 1;
+            }
+        }
+        inValue = block.insideAfter(block.readable, inValue);
+        at += block.readable;
+        if (block.stopped)
+            return at;
+    }
+    return scalar::readTreeParentheses(text, at, inValue, shiftJis, parenthesis);
+}
+
 namespace detail {
 // The lanes of six-byte moves in a row, ";B[pd]" after ";B[pd]", as many as a
 // block holds: the range each byte must lie in, and the lanes past them,
