@@ -89,21 +89,13 @@ void GameTrees::feed(std::string_view bytes) {
                 m_state = State::Between;
             }
             break;
+        // The kernel leaves a tree's bytes here only where they change
+        // nothing (a "]" outside values, a "[" inside one) or escape the next.
         case State::InTree:
-            if (c == '[') {
-                m_state = State::InValue;
-            } else if (c == '(') {
-                ++m_depth;
-            } else if (c == ')' && --m_depth == 0) {
-                gameEnds(bytes.substr(gameFrom, i - gameFrom));
-                m_state = State::Between;
-            }
             break;
         case State::InValue:
             if (c == '\\')
                 m_state = State::Escaped;
-            else if (c == ']')
-                m_state = State::InTree;
             break;
         case State::Escaped:
             m_state = State::InValue;

@@ -259,13 +259,12 @@ class SiteRun {
 
     // The memo of the page at `index` from the run before, where it stands
     // for the page as it would be made now.
-    const PageMemo* heldMemo(size_t index, const std::string& page) const {
+    const PageMemo* heldMemo(size_t index, const std::string& page, const SiteLinks& links) const {
         const SiteRecord& record = m_records[index];
         const auto memo = m_earlier.find(record.path());
         if (memo == m_earlier.end() ||
-            !memoHolds(memo->second, m_earlierStarted, neighboursOf(linksOf(index)),
-                       m_recordStamps[index], stampOf(inOutput(page), false),
-                       stampOf(inOutput(record.path()), false)))
+            !memoHolds(memo->second, m_earlierStarted, neighboursOf(links), m_recordStamps[index],
+                       stampOf(inOutput(page), false), stampOf(inOutput(record.path()), false)))
             return nullptr;
         return &memo->second;
     }
@@ -276,7 +275,8 @@ class SiteRun {
         // Taken before the record is read: a change while it is read shows
         // in the next run's stamp.
         m_recordStamps[index] = stampOf(sourcePath(record), true);
-        const PageMemo* memo = heldMemo(index, page);
+        const SiteLinks links = linksOf(index);
+        const PageMemo* memo = heldMemo(index, page, links);
         m_made[index] = memo == nullptr;
         if (memo) {
             PreparedPage prepared;
@@ -287,7 +287,7 @@ class SiteRun {
             PreparedPage prepared;
             RegularFileReader source = openSource(sourcePath(record), record.path());
             FallbackAddOns addOns(sourcePath(record), record.name, m_options.fallback, true,
-                                  m_options.askstyle, linksOf(index));
+                                  m_options.askstyle, links);
             ChangedFileWriter file(inOutput(page), inOutput(page));
             ChangedFileSink out(file);
             prepared.report = streamPage(source, record.name, m_tag, m_options, &addOns, out);
