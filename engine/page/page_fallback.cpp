@@ -7,8 +7,6 @@
 #include "text/charset_names.h"
 #include "text/utf8.h"
 
-#include <cstring>
-
 namespace tervanil {
 
 FallbackAddOns::FallbackAddOns(std::string sourcePath, std::string sourceName, Fallback fallback,
@@ -87,24 +85,13 @@ PageAddOnsFactory pageAddOns(const std::filesystem::path& folder, const Conversi
 }
 
 bool sourceIsUtf8(const std::string& sourcePath) {
-    RegularFileReader source(sourcePath);
-    if (!source.isOpen())
-        return false;
-    std::string chunk(std::min(readChunkSize, source.sizeAtOpen() + 1), '\0');
     Utf8Validator utf8;
-    for (;;) {
-        const std::optional<size_t> got = source.read(chunk.data(), chunk.size());
-        if (!got)
-            return false;
-        if (*got == 0)
-            break;
-        const std::string_view bytes(chunk.data(), *got);
-        const size_t nul = bytes.find('\0');
-        utf8.feed(bytes.substr(0, nul));
-        if (nul != std::string_view::npos || utf8.broken())
-            break;
-    }
-    return utf8.valid();
+    return readRecordOfFile(sourcePath, readChunkSize,
+                            [&utf8](std::string_view record) {
+                                utf8.feed(record);
+                                return !utf8.broken();
+                            }) &&
+           utf8.valid();
 }
 
 } // namespace tervanil

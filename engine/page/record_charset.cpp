@@ -9,26 +9,35 @@
 
 namespace tervanil {
 
-std::string foundCharsetOfFile(const std::string& sourcePath) {
+bool readRecordOfFile(const std::string& sourcePath, size_t chunkSize,
+                      const std::function<bool(std::string_view)>& take) {
     RegularFileReader source(sourcePath);
     if (!source.isOpen())
-        return {};
-    constexpr size_t chunkSize = 256 * 1024;
+        return false;
     std::string chunk(std::min(chunkSize, source.sizeAtOpen() + 1), '\0');
-    Utf8Validator utf8;
-    CharsetGuesser guesser;
     for (;;) {
         const std::optional<size_t> got = source.read(chunk.data(), chunk.size());
-        if (!got || *got == 0)
-            break;
+        if (!got)
+            return false;
+        if (*got == 0)
+            return true;
         const std::string_view bytes(chunk.data(), *got);
         const size_t nul = bytes.find('\0');
-        const std::string_view record = bytes.substr(0, nul);
+        if (!take(bytes.substr(0, nul)) || nul != std::string_view::npos)
+            return true;
+    }
+}
+
+std::string foundCharsetOfFile(const std::string& sourcePath) {
+    Utf8Validator utf8;
+    CharsetGuesser guesser;
+    const bool read = readRecordOfFile(sourcePath, 256 * 1024, [&](std::string_view record) {
         utf8.feed(record);
         guesser.feed(record);
-        if (nul != std::string_view::npos || (utf8.broken() && guesser.full()))
-            break;
-    }
+        return !(utf8.broken() && guesser.full());
+    });
+    if (!read)
+        return {};
     if (utf8.valid())
         return "UTF-8";
     const std::string guess = guesser.guess();

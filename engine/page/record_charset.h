@@ -5,9 +5,17 @@
 
 #include "tervanil/run_events.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tervanil {
+
+/// Passes the record in the file at `sourcePath`, its bytes up to the first
+/// NUL, to `take` in chunks of at most `chunkSize` bytes, until `take` returns
+/// false. False where the file cannot be opened or a read fails.
+bool readRecordOfFile(const std::string& sourcePath, size_t chunkSize,
+                      const std::function<bool(std::string_view)>& take);
 
 /// The set the bytes of the file at `sourcePath`, up to its first NUL, are
 /// in, as iconv names it: "UTF-8" where they are valid UTF-8, else the guess
